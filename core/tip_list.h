@@ -1,0 +1,97 @@
+#pragma once
+// The collection in memory and the rules that choose which tip comes next.
+//
+// The list keeps the file's bytes as they are plus one offset per line and
+// decodes a tip only when it is asked for: a list of decoded strings would
+// cost more than twice the file's size, and a collection may be large.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace quenrith {
+
+class TipList
+{
+public:
+    enum class Encoding { Utf8, Windows1252 };
+
+    TipList() = default;
+
+    // Splits the bytes into lines. CR LF, a lone CR and a lone LF each end a
+    // line; the terminator is not part of the entry; a last line without one
+    // is still an entry; empty lines are empty entries; no bytes, no entries.
+    // Valid UTF-8 (a leading BOM is dropped) is read as UTF-8, anything else
+    // as Windows-1252.
+    static TipList fromBytes(QByteArray bytes);
+
+    // Largest file the list takes: positions and the count stay 32-bit.
+    static constexpr qint64 kMaxBytes = 0x7FFFFFFF;
+
+    qint32 count() const { return qint32(m_starts.empty() ? 0 : m_starts.size() - 1); }
+    bool isEmpty() const { return count() == 0; }
+
+    // The entry at a 1-based position; an empty string outside 1..count.
+    QString item(qint32 position) const;
+
+    Encoding encoding() const { return m_encoding; }
+
+private:
+    QByteArray m_bytes;
+    // Start of each line, then one past the end of the data: line i (0-based)
+    // lies in [m_starts[i], m_starts[i + 1]) less its terminator.
+    std::vector<quint32> m_starts;
+    Encoding m_encoding = Encoding::Utf8;
+};
+
+struct LoadResult {
+    enum class Status {
+        Loaded,     // the list now holds the file's lines
+        NotFound,   // no name, nothing there, or not a regular file
+        Unreadable, // there, but it could not be opened or read
+    };
+    Status status = Status::NotFound;
+    QString reason; // why an existing file could not be read, for the user
+
+    bool ok() const { return status == Status::Loaded; }
+};
+
+// Reads the data file into `list`. On any failure `list` is left exactly as
+// it was. A directory, a device or a pipe of that name counts as missing; a
+// pipe is never waited on.
+LoadResult LoadTips(const QString &sFile, TipList &list);
+
+// The next position at random: floor(r * count + 1) in double precision,
+// r in [0, 1). A count of 0 gives 1.
+qint32 NextRandomIndex(float r, qint32 count);
+
+// The next position in order: one past `current`, and back to 1 past the
+// end. With tips loaded any position outside the list goes to 1 as well, and
+// so does the step past the largest 32-bit value; with no tips the index may
+// stay at 0 or below.
+qint32 NextOrderedIndex(qint32 current, qint32 count);
+
+// The position the display shows for `index`: the index itself when it lies
+// in the list, else 1 (past the end). Meaningless for an empty list.
+qint32 DisplayIndex(qint32 index, qint32 count);
+
+// Uniform single-precision values in [0, 1). Seeded from the clock when the
+// main window loads; tests seed it, or replace it with their own values.
+class TipRandom
+{
+public:
+    void seedFromClock();
+    void seed(quint32 value) { m_engine.seed(value); }
+    // Replaces the generator (tests); an empty function restores it.
+    void setOverride(std::function<float()> source) { m_override = std::move(source); }
+    float next();
+
+private:
+    std::mt19937 m_engine{5489u};
+    std::function<float()> m_override;
+};
+
+} // namespace quenrith

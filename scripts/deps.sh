@@ -1,0 +1,32 @@
+# Installs the Debian/Ubuntu packages that are missing, as root directly or
+# through sudo. Sourced by run.sh and test.sh; takes the package lists to use.
+#   deps_install build [test]
+
+deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+            libgl-dev fonts-dejavu-core)
+deps_test=(xvfb xauth xdotool x11-utils clang)
+
+deps_install() {
+    local wanted=() missing=() pkg
+    for set in "$@"; do
+        case "$set" in
+            build) wanted+=("${deps_build[@]}") ;;
+            test) wanted+=("${deps_test[@]}") ;;
+        esac
+    done
+    for pkg in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq || return 1
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}

@@ -1,0 +1,145 @@
+#include "settings.h"
+
+#include "conversions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace quenrith {
+
+namespace {
+
+const QString kSection = QStringLiteral("Options");
+const QString kRandom = QStringLiteral("Random");
+const QString kOrder = QStringLiteral("Order");
+const QString kStart = QStringLiteral("Start");
+const QString kFirstTime = QStringLiteral("FirstTime");
+const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
+
+// The stored spelling of `key`, or an empty string when it is absent. An
+// exact match wins over other spellings.
+QString storedKey(const QSettings &store, const QString &key)
+{
+    if (store.contains(key))
+        return key;
+    const QStringList keys = store.childKeys();
+    for (const QString &k : keys) {
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return {};
+}
+
+QString variantText(const QVariant &value)
+{
+    // An INI value with an unquoted comma comes back as a list.
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+} // namespace
+
+Settings::Settings(const QString &appName)
+    : m_appName(appName.isEmpty() ? QStringLiteral("quenrith") : appName)
+{
+}
+
+QString Settings::applicationName()
+{
+    if (!QCoreApplication::instance())
+        return QStringLiteral("quenrith");
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString Settings::location() const
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\%1\\%1").arg(m_appName);
+#else
+    // Looked up on every use: the settings follow XDG_CONFIG_HOME and HOME as
+    // they are now, not as they were when the program started.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + u'/' + m_appName + u'/' + m_appName + QStringLiteral(".conf");
+#endif
+}
+
+std::unique_ptr<QSettings> Settings::open() const
+{
+#ifdef Q_OS_WIN
+    auto store = std::make_unique<QSettings>(location(), QSettings::NativeFormat);
+#else
+    auto store = std::make_unique<QSettings>(location(), QSettings::IniFormat);
+#endif
+    store->sync(); // pick up what another instance wrote since
+    store->beginGroup(kSection);
+    return store;
+}
+
+QString Settings::read(const QString &key, const QString &fallback) const
+{
+    const auto store = open();
+    const QString stored = storedKey(*store, key);
+    return stored.isEmpty() ? fallback : variantText(store->value(stored));
+}
+
+bool Settings::write(const QString &key, const QString &text)
+{
+    const auto store = open();
+    const QStringList keys = store->childKeys();
+    for (const QString &k : keys) {
+        if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
+            store->remove(k);
+    }
+    store->setValue(key, text);
+    store->sync();
+    return store->status() == QSettings::NoError;
+}
+
+bool Settings::random() const
+{
+    return parseBool(read(kRandom, boolText(true))).value_or(true);
+}
+
+bool Settings::setRandom(bool value) { return write(kRandom, boolText(value)); }
+
+bool Settings::order() const
+{
+    return parseBool(read(kOrder, boolText(false))).value_or(false);
+}
+
+bool Settings::setOrder(bool value) { return write(kOrder, boolText(value)); }
+
+qint32 Settings::start() const
+{
+    return parseInt32(read(kStart, intText(1))).value_or(1);
+}
+
+QString Settings::startText() const { return read(kStart, intText(1)); }
+
+bool Settings::setStart(qint32 value) { return write(kStart, intText(value)); }
+
+bool Settings::setStartText(const QString &text) { return write(kStart, text); }
+
+bool Settings::firstTime() const
+{
+    return parseBool(read(kFirstTime, boolText(true))).value_or(true);
+}
+
+bool Settings::setFirstTime(bool value) { return write(kFirstTime, boolText(value)); }
+
+qint16 Settings::showAtStartup() const
+{
+    const qint16 value = parseInt16(read(kShowAtStartup, intText(1))).value_or(1);
+    return (value >= 0 && value <= 2) ? value : qint16(1);
+}
+
+bool Settings::setShowAtStartup(qint16 value) { return write(kShowAtStartup, intText(value)); }
+
+} // namespace quenrith

@@ -1,0 +1,66 @@
+#pragma once
+// The five values the program keeps for each user between runs. Every key,
+// default and conversion is written here once; windows use the typed
+// accessors. Nothing is cached: each read goes to the store, so a value saved
+// by one window is seen at the next read anywhere.
+//
+// Keys are found without regard to letter case ("start" finds "Start"), and
+// writing a key replaces any other spelling of it. A stored text that does
+// not convert gives the default and is left as it is.
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace quenrith {
+
+class Settings
+{
+public:
+    // The store of the application named `appName`: the executable's file
+    // name without its extension, so a renamed copy starts afresh.
+    explicit Settings(const QString &appName = applicationName());
+
+    // The running executable's file name without its extension.
+    static QString applicationName();
+
+    // Where the values live: a file on Linux, a registry key on Windows.
+    QString location() const;
+
+    // Raw access: the stored text, or `fallback` when the key is absent.
+    QString read(const QString &key, const QString &fallback) const;
+    // False when the store could not be written.
+    bool write(const QString &key, const QString &text);
+
+    // "Random": show tips at random (default True).
+    bool random() const;
+    bool setRandom(bool value);
+
+    // "Order": show tips in order and remember the position (default False).
+    bool order() const;
+    bool setOrder(bool value);
+
+    // "Start": the tip to continue from (default 1).
+    qint32 start() const;
+    QString startText() const; // as stored, for the options window's box
+    bool setStart(qint32 value);
+    bool setStartText(const QString &text);
+
+    // "FirstTime": not yet closed with the main window's OK (default True).
+    bool firstTime() const;
+    bool setFirstTime(bool value);
+
+    // "Show Hadith At Startup": the start-at-login check box, 0, 1 or 2
+    // (default 1; anything else also reads as 1).
+    qint16 showAtStartup() const;
+    bool setShowAtStartup(qint16 value);
+
+private:
+    std::unique_ptr<QSettings> open() const;
+
+    QString m_appName;
+};
+
+} // namespace quenrith

@@ -1,0 +1,43 @@
+#include "launcher.h"
+
+#include <QProcess>
+
+namespace quenrith {
+
+namespace {
+
+// Until the desktop's own start-at-login entry is written, a platform
+// without the registry editor leaves the file as it is.
+class KeepFileLauncher : public StartupLauncher
+{
+public:
+    StartupResult launch(const QString &, qint32) override { return {}; }
+};
+
+StartupLauncher *g_override = nullptr;
+
+} // namespace
+
+StartupResult RegistryEditorLauncher::launch(const QString &regFile, qint32)
+{
+    if (!QProcess::startDetached(QStringLiteral("regedit"), {QStringLiteral("/s"), regFile}))
+        return StartupResult::failure(
+            QStringLiteral("The registry editor could not be started."));
+    return {};
+}
+
+StartupLauncher &startupLauncher()
+{
+    if (g_override)
+        return *g_override;
+#ifdef Q_OS_WIN
+    static RegistryEditorLauncher platform;
+#else
+    static KeepFileLauncher platform;
+#endif
+    return platform;
+}
+
+void setStartupLauncher(StartupLauncher *launcher) { g_override = launcher; }
+
+} // namespace quenrith

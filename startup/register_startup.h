@@ -1,0 +1,39 @@
+#pragma once
+// Registering the program to start at login, or blanking that entry: write
+// the registry import file "Regtemp.reg" into the working directory, then
+// hand it to the platform's launcher. The file keeps the same bytes on every
+// platform.
+
+#include "launcher.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quenrith {
+
+// The file's name, written in the working directory.
+inline constexpr char kRegistrationFileName[] = "Regtemp.reg";
+
+// The bytes of the registration file for `startDir`: three header lines,
+// then for mode 1 the entry naming quenrith.exe in that directory and an
+// empty line, for mode 0 the blanked entry; CR LF after every line. No value
+// when `startDir` holds a line break, which would add lines to the file.
+std::optional<QByteArray> RegistrationFileContent(qint32 mode, const QString &startDir);
+
+// The path the registry editor is given: `startDir`, a backslash and the
+// file's name.
+QString RegistrationFilePath(const QString &startDir);
+
+namespace Module1 {
+
+// Writes the file for Module1::StartDir and starts the launcher. Failures
+// (a line break in the directory name, a file that cannot be written, a
+// launcher that cannot start) come back in the result; nothing is launched
+// after a failure.
+StartupResult RegisterStartup(qint32 mode);
+
+} // namespace Module1
+
+} // namespace quenrith

@@ -1,0 +1,35 @@
+#pragma once
+// Keeps a test away from the real user's files: HOME, XDG_CONFIG_HOME and
+// the working directory all point into one temporary folder for the life of
+// the object, and Qt's standard paths are in test mode.
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+class IsolatedEnv
+{
+public:
+    IsolatedEnv()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(m_dir.isValid(), "no temporary folder");
+        m_oldCwd = QDir::currentPath();
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toLocal8Bit());
+        QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("work"));
+        QDir::setCurrent(workDir());
+    }
+    ~IsolatedEnv() { QDir::setCurrent(m_oldCwd); }
+
+    QString root() const { return m_dir.path(); }
+    QString workDir() const { return m_dir.path() + QStringLiteral("/work"); }
+    QString path(const QString &name) const { return m_dir.path() + u'/' + name; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+};

@@ -1,0 +1,337 @@
+// Loading the collection and choosing the next tip.
+
+#include "isolated_env.h"
+#include "module1.h"
+#include "tip_list.h"
+
+#include <QFile>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <climits>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace quenrith;
+
+namespace {
+
+QStringList entries(const TipList &list)
+{
+    QStringList out;
+    for (qint32 i = 1; i <= list.count(); ++i)
+        out << list.item(i);
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+TipList loadedTwoTips()
+{
+    return TipList::fromBytes("one\r\ntwo\r\n");
+}
+
+} // namespace
+
+class TestTipList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_env = std::make_unique<IsolatedEnv>(); }
+    void cleanup() { m_env.reset(); }
+
+    void lines_data();
+    void lines();
+    void encoding_data();
+    void encoding();
+    void itemOutsideTheList();
+
+    void loadFile();
+    void loadFailsLeavingListAlone_data();
+    void loadFailsLeavingListAlone();
+    void unreadableFileSaysWhy();
+
+    void ordered_data();
+    void ordered();
+    void random_data();
+    void random();
+    void randomIsRepeatableWithASeed();
+    void randomCoversTheListEvenly();
+    void displayIndex_data();
+    void displayIndex();
+
+private:
+    std::unique_ptr<IsolatedEnv> m_env;
+};
+
+void TestTipList::lines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("zero bytes") << QByteArray() << QStringList();
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("CR LF lines") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("last line without terminator") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("ends in CR LF CR LF") << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("lone LF ends a line") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("mixed terminators")
+        << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("CR then CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""};
+    QTest::newRow("LF then CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("empty lines in between")
+        << QByteArray("a\r\n\r\n\r\nb") << QStringList{"a", "", "", "b"};
+    QTest::newRow("duplicates kept") << QByteArray("x\r\nx\r\n") << QStringList{"x", "x"};
+    QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF") << QStringList();
+    QTest::newRow("many lone CRs") << QByteArray(5, '\r') + "x\n"
+                                   << QStringList{"", "", "", "", "", "x"};
+    QTest::newRow("NUL bytes stay in the entry")
+        << QByteArray("a\0b\r\n", 5) << QStringList{QString::fromLatin1("a\0b", 3)};
+}
+
+void TestTipList::lines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const TipList list = TipList::fromBytes(bytes);
+    QCOMPARE(list.count(), expected.size());
+    QCOMPARE(entries(list), expected);
+}
+
+void TestTipList::encoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("ascii") << QByteArray("plain") << QStringLiteral("plain") << true;
+    QTest::newRow("utf-8 arabic")
+        << QByteArray("\xD8\xA7\xD9\x84\xD9\x86\xD9\x8A\xD8\xA9") << QStringLiteral("النية") << true;
+    QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBFqalb") << QStringLiteral("qalb") << true;
+    QTest::newRow("windows-1252 e acute and quotes")
+        << QByteArray("caf\xE9 \x93ok\x94") << QStringLiteral("café “ok”") << false;
+    QTest::newRow("windows-1252 euro and unassigned")
+        << QByteArray("\x80\x81\x8D\x9F\xFF")
+        << QStringLiteral("€\u0081\u008DŸÿ") << false;
+    QTest::newRow("BOM then invalid utf-8 keeps the BOM bytes")
+        << QByteArray("\xEF\xBB\xBF\xE9") << QStringLiteral("ï»¿é") << false;
+    QTest::newRow("overlong utf-8 is not utf-8") << QByteArray("\xC0\xAF") << QStringLiteral("À¯") << false;
+    QTest::newRow("utf-8 surrogate is not utf-8")
+        << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0€") << false;
+    QTest::newRow("truncated utf-8 at the end") << QByteArray("ab\xD8") << QStringLiteral("abØ") << false;
+    QTest::newRow("four-byte utf-8") << QByteArray("\xF0\x9F\x8C\x99") << QStringLiteral("🌙") << true;
+}
+
+void TestTipList::encoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const TipList list = TipList::fromBytes(bytes);
+    QCOMPARE(list.count(), 1);
+    QTEST(list.item(1), "first");
+    QCOMPARE(list.encoding() == TipList::Encoding::Utf8, utf8);
+}
+
+void TestTipList::itemOutsideTheList()
+{
+    const TipList list = loadedTwoTips();
+    QCOMPARE(list.item(0), QString());
+    QCOMPARE(list.item(3), QString());
+    QCOMPARE(list.item(-1), QString());
+    QCOMPARE(list.item(INT_MAX), QString());
+}
+
+void TestTipList::loadFile()
+{
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, "first$src*nar\r\nsecond\r\n");
+    TipList list;
+    const LoadResult result = LoadTips(path, list);
+    QVERIFY(result.ok());
+    QCOMPARE(entries(list), (QStringList{"first$src*nar", "second"}));
+}
+
+void TestTipList::loadFailsLeavingListAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty name") << "empty";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("directory") << "directory";
+#ifdef Q_OS_UNIX
+    QTest::newRow("fifo is not waited on") << "fifo";
+    QTest::newRow("dangling symlink") << "dangling";
+    QTest::newRow("symlink loop") << "loop";
+    QTest::newRow("path through a file") << "notdir";
+#endif
+}
+
+void TestTipList::loadFailsLeavingListAlone()
+{
+    QFETCH(QString, kind);
+    QString path = m_env->path(QStringLiteral("hadith.dat"));
+    if (kind == "empty") {
+        path.clear();
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkpath(path));
+#ifdef Q_OS_UNIX
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(m_env->path(QStringLiteral("nowhere")), path));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path, path));
+    } else if (kind == "notdir") {
+        writeFile(path, "x");
+        path += QStringLiteral("/hadith.dat");
+#endif
+    }
+
+    TipList list = loadedTwoTips();
+    Module1::CurrentIndex = 7;
+    const LoadResult result = LoadTips(path, list);
+    QCOMPARE(result.status, LoadResult::Status::NotFound);
+    QCOMPARE(entries(list), (QStringList{"one", "two"}));
+    QCOMPARE(Module1::CurrentIndex, 7);
+}
+
+void TestTipList::unreadableFileSaysWhy()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("root reads every file");
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, "secret\r\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    TipList list = loadedTwoTips();
+    const LoadResult result = LoadTips(path, list);
+    QCOMPARE(result.status, LoadResult::Status::Unreadable);
+    QVERIFY2(!result.reason.isEmpty(), "the user must be told why");
+    QCOMPARE(entries(list), (QStringList{"one", "two"}));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestTipList::ordered_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("next");
+
+    QTest::newRow("start of run") << 0 << 10 << 1;
+    QTest::newRow("middle") << 4 << 10 << 5;
+    QTest::newRow("last wraps") << 10 << 10 << 1;
+    QTest::newRow("far past the end") << 500 << 10 << 1;
+    QTest::newRow("empty list from 0") << 0 << 0 << 1;
+    QTest::newRow("empty list from 3") << 3 << 0 << 1;
+    QTest::newRow("empty list keeps a negative index") << -5 << 0 << -4;
+    QTest::newRow("empty list from -1") << -1 << 0 << 0;
+    // With tips loaded a position outside the list never reaches the display.
+    QTest::newRow("negative with tips") << -5 << 10 << 1;
+    QTest::newRow("-1 with tips") << -1 << 10 << 1;
+    QTest::newRow("largest index does not overflow") << INT_MAX << 10 << 1;
+    QTest::newRow("largest index, empty list") << INT_MAX << 0 << 1;
+    QTest::newRow("largest index, largest list") << INT_MAX << INT_MAX << 1;
+    QTest::newRow("smallest index") << INT_MIN << 10 << 1;
+}
+
+void TestTipList::ordered()
+{
+    QFETCH(int, current);
+    QFETCH(int, count);
+    QTEST(int(NextOrderedIndex(current, count)), "next");
+}
+
+void TestTipList::random_data()
+{
+    QTest::addColumn<float>("r");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("pick");
+
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    QTest::newRow("empty list") << 0.5f << 0 << 1;
+    QTest::newRow("one tip, r 0") << 0.0f << 1 << 1;
+    QTest::newRow("one tip, r near 1") << belowOne << 1 << 1;
+    QTest::newRow("r 0") << 0.0f << 10 << 1;
+    QTest::newRow("r 0.5") << 0.5f << 10 << 6;
+    QTest::newRow("r 0.09999") << 0.09999f << 10 << 1;
+    QTest::newRow("r 0.1") << 0.1f << 10 << 2; // 0.1f is a little above 0.1
+    QTest::newRow("r just below 1") << belowOne << 10 << 10;
+    QTest::newRow("r just below 1, huge list") << belowOne << INT_MAX << INT_MAX - 127;
+}
+
+void TestTipList::random()
+{
+    QFETCH(float, r);
+    QFETCH(int, count);
+    QTEST(int(NextRandomIndex(r, count)), "pick");
+}
+
+void TestTipList::randomIsRepeatableWithASeed()
+{
+    TipRandom a, b;
+    a.seed(42);
+    b.seed(42);
+    for (int i = 0; i < 100; ++i) {
+        const float r = a.next();
+        QCOMPARE(r, b.next());
+        QVERIFY(r >= 0.0f && r < 1.0f);
+    }
+    a.setOverride([] { return 0.25f; });
+    QCOMPARE(a.next(), 0.25f);
+}
+
+void TestTipList::randomCoversTheListEvenly()
+{
+    // Chi-square against a uniform spread over 10 tips; 27.88 is the 0.1%
+    // point for 9 degrees of freedom, and the seed is fixed.
+    TipRandom rng;
+    rng.seed(20261213);
+    constexpr int kTips = 10;
+    constexpr int kDraws = 100000;
+    int hits[kTips + 1] = {};
+    for (int i = 0; i < kDraws; ++i) {
+        const qint32 pick = NextRandomIndex(rng.next(), kTips);
+        QVERIFY(pick >= 1 && pick <= kTips);
+        ++hits[pick];
+    }
+    const double expected = double(kDraws) / kTips;
+    double chi2 = 0;
+    for (int i = 1; i <= kTips; ++i)
+        chi2 += (hits[i] - expected) * (hits[i] - expected) / expected;
+    QVERIFY2(chi2 < 27.88, qPrintable(QStringLiteral("chi-square %1").arg(chi2)));
+}
+
+void TestTipList::displayIndex_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("inside") << 3 << 10 << 3;
+    QTest::newRow("first") << 1 << 10 << 1;
+    QTest::newRow("last") << 10 << 10 << 10;
+    QTest::newRow("above the count") << 11 << 10 << 1;
+    QTest::newRow("zero") << 0 << 10 << 1;
+    QTest::newRow("negative") << -3 << 10 << 1;
+}
+
+void TestTipList::displayIndex()
+{
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QTEST(int(DisplayIndex(index, count)), "shown");
+}
+
+QTEST_GUILESS_MAIN(TestTipList)
+#include "tst_tiplist.moc"

@@ -1,0 +1,187 @@
+// The registration file, byte for byte, and what is handed to the launcher.
+
+#include "isolated_env.h"
+#include "module1.h"
+#include "register_startup.h"
+
+#include <QFile>
+#include <QtTest/QTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace quenrith;
+
+namespace {
+
+const QByteArray kHeader =
+    "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+
+struct RecordingLauncher : StartupLauncher {
+    QStringList files;
+    QList<qint32> modes;
+    bool fail = false;
+    StartupResult launch(const QString &regFile, qint32 mode) override
+    {
+        files << regFile;
+        modes << mode;
+        return fail ? StartupResult::failure(QStringLiteral("cannot start")) : StartupResult{};
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<IsolatedEnv>();
+        m_launcher = std::make_unique<RecordingLauncher>();
+        setStartupLauncher(m_launcher.get());
+    }
+    void cleanup()
+    {
+        setStartupLauncher(nullptr);
+        m_launcher.reset();
+        m_env.reset();
+    }
+
+    void fileBytes_data();
+    void fileBytes();
+    void launcherGetsTheFile_data();
+    void launcherGetsTheFile();
+    void secondCallOverwrites();
+    void lineBreakIsRefused_data();
+    void lineBreakIsRefused();
+    void unwritableFileIsReported();
+    void launcherFailureIsReported();
+
+private:
+    std::unique_ptr<IsolatedEnv> m_env;
+    std::unique_ptr<RecordingLauncher> m_launcher;
+};
+
+void TestRegister::fileBytes_data()
+{
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("mode 1, C:\\Apps\\Q")
+        << "C:\\Apps\\Q" << 1
+        << kHeader + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("mode 1, spaces are not escaped")
+        << "C:\\Program Files\\Q" << 1
+        << kHeader + "\"Quenrith\"=\"C:\\\\Program Files\\\\Q\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("mode 1, drive root")
+        << "C:\\" << 1 << kHeader + "\"Quenrith\"=\"C:\\\\\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("mode 0 blanks the value, four lines")
+        << "C:\\Apps\\Q" << 0 << kHeader + "\"Quenrith\"=\"\"\r\n";
+    QTest::newRow("another mode, header only") << "C:\\Apps\\Q" << 2 << kHeader;
+    QTest::newRow("negative mode, header only") << "C:\\Apps\\Q" << -1 << kHeader;
+    QTest::newRow("a Linux directory")
+        << "/home/amina/q" << 1 << kHeader + "\"Quenrith\"=\"/home/amina/q\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("a quote is escaped, not a new value")
+        << "C:\\a\"=\"x" << 1
+        << kHeader + "\"Quenrith\"=\"C:\\\\a\\\"=\\\"x\\\\quenrith.exe\"\r\n\r\n";
+}
+
+void TestRegister::fileBytes()
+{
+    QFETCH(QString, startDir);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(RegistrationFileContent(mode, startDir).value_or("<refused>"), expected);
+
+    Module1::StartDir = startDir;
+    const StartupResult result = Module1::RegisterStartup(mode);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    // Written in the working directory, whatever StartDir says.
+    QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")), expected);
+}
+
+void TestRegister::launcherGetsTheFile_data()
+{
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("folder") << "C:\\Apps\\Q" << "C:\\Apps\\Q\\Regtemp.reg";
+    // The drive root keeps its own backslash: two in a row.
+    QTest::newRow("drive root") << "C:\\" << "C:\\\\Regtemp.reg";
+}
+
+void TestRegister::launcherGetsTheFile()
+{
+    QFETCH(QString, startDir);
+    QFETCH(QString, file);
+    Module1::StartDir = startDir;
+    QVERIFY(Module1::RegisterStartup(1).ok);
+    QVERIFY(Module1::RegisterStartup(0).ok);
+    QCOMPARE(m_launcher->files, (QStringList{file, file}));
+    QCOMPARE(m_launcher->modes, (QList<qint32>{1, 0}));
+}
+
+void TestRegister::secondCallOverwrites()
+{
+    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(Module1::RegisterStartup(1).ok);
+    QVERIFY(Module1::RegisterStartup(0).ok);
+    QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
+}
+
+void TestRegister::lineBreakIsRefused_data()
+{
+    QTest::addColumn<QString>("startDir");
+    QTest::newRow("LF") << "C:\\a\n\"Evil\"=\"x";
+    QTest::newRow("CR") << "C:\\a\rb";
+    QTest::newRow("CR LF") << "C:\\a\r\n[HKEY_LOCAL_MACHINE\\x]";
+}
+
+void TestRegister::lineBreakIsRefused()
+{
+    QFETCH(QString, startDir);
+    QVERIFY(!RegistrationFileContent(1, startDir).has_value());
+    Module1::StartDir = startDir;
+    const StartupResult result = Module1::RegisterStartup(1);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("Regtemp.reg")));
+    QVERIFY(m_launcher->files.isEmpty());
+}
+
+void TestRegister::unwritableFileIsReported()
+{
+    // A folder in the file's place cannot be replaced by a file.
+    QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
+    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = Module1::RegisterStartup(1);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QStringLiteral("Regtemp.reg")));
+    QVERIFY(m_launcher->files.isEmpty());
+}
+
+void TestRegister::launcherFailureIsReported()
+{
+    m_launcher->fail = true;
+    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = Module1::RegisterStartup(1);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, QStringLiteral("cannot start"));
+    // The file is still left in place.
+    QVERIFY(QFile::exists(QStringLiteral("Regtemp.reg")));
+}
+
+QTEST_GUILESS_MAIN(TestRegister)
+#include "tst_register.moc"
