@@ -1,0 +1,53 @@
+#include "artwork.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace quenrith::artwork {
+
+namespace {
+
+QPixmap renderSvg(const QString &path, const QSize &pixels)
+{
+    QSvgRenderer renderer(path);
+    QPixmap pm(pixels);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p);
+    return pm;
+}
+
+// Rendered from the drawing at the usual icon sizes, so whatever size a
+// window or the desktop asks for comes from a sharp picture.
+QIcon svgIcon(const QString &path)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(renderSvg(path, QSize(size, size)));
+    return icon;
+}
+
+} // namespace
+
+QIcon programIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_a.svg")); }
+QIcon bookIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_b.svg")); }
+QIcon helpIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_c.svg")); }
+
+QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(QStringLiteral(":/quenrith/splash.svg"));
+    QPixmap pm(size * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(QColor(0xcf, 0xe6, 0xf8));
+    QPainter p(&pm);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pm;
+}
+
+QPixmap iconPixmap(const QIcon &icon, const QSize &size, qreal devicePixelRatio)
+{
+    return icon.pixmap(size, devicePixelRatio);
+}
+
+} // namespace quenrith::artwork

@@ -1,0 +1,27 @@
+#pragma once
+// One program-wide instance per window class, created on first use and
+// forgotten when the window is destroyed, so the next use creates it afresh.
+
+template <class T>
+class SingleInstance
+{
+public:
+    // The window, created (and so loaded) if it does not exist yet.
+    static T *instance()
+    {
+        if (!s_instance)
+            new T;
+        return s_instance;
+    }
+    // The window if it exists, else nullptr; never creates one.
+    static T *existing() { return s_instance; }
+
+protected:
+    // Registered before the window's own constructor runs, so the window's
+    // load code may already refer to its instance.
+    SingleInstance() { s_instance = static_cast<T *>(this); }
+    ~SingleInstance() { s_instance = nullptr; }
+
+private:
+    static inline T *s_instance = nullptr;
+};

@@ -1,0 +1,85 @@
+#include "frmSplash.h"
+
+#include "artwork.h"
+#include "twip_layout.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+namespace quenrith {
+
+namespace {
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setTextFormat(Qt::PlainText);
+    // Drawn straight over the banner.
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
+frmSplash::frmSplash(QWidget *parent)
+    : Form(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("Quenrith is starting"));
+    setFocusPolicy(Qt::StrongFocus); // no control takes the focus: keys come here
+
+    TwipLayout layout(this);
+    layout.setClientSize(7425, 3375);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Version 1.0b"));
+    layout.place(Label1, 3195, 1590, 945, 270);
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Now loading..."));
+    layout.place(Label2, 3165, 2325, 1095, 270);
+    Label3 = makeLabel(this, "Label3", webSiteLine());
+    layout.place(Label3, 60, 3150, 3690, 255);
+    Label4 = makeLabel(this, "Label4", creditLine());
+    layout.place(Label4, 5850, 3135, 1560, 195);
+    m_scale = layout.apply();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QString frmSplash::webSiteLine()
+{
+    return QStringLiteral("Updated versions: quenrith.example.org");
+}
+
+QString frmSplash::creditLine() { return QStringLiteral("by the Quenrith team"); }
+
+void frmSplash::keyPressEvent(QKeyEvent *event)
+{
+    // Any key that types a character; Shift or Alt alone does not.
+    if (!event->text().isEmpty()) {
+        unload();
+        return;
+    }
+    Form::keyPressEvent(event);
+}
+
+void frmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    // The banner is one pixel wider than the window and drawn from the top
+    // left, so its last column falls outside.
+    const QSize banner(int(496 * m_scale + 0.5), int(225 * m_scale + 0.5));
+    p.drawPixmap(0, 0, artwork::splashBanner(banner, devicePixelRatioF()));
+    p.setPen(QColor(64, 64, 64));
+    p.drawRect(rect().adjusted(0, 0, -1, -1)); // the single fixed border
+}
+
+} // namespace quenrith

@@ -1,0 +1,40 @@
+#pragma once
+// The start-up window: the banner with the version, a loading note and two
+// credit lines, shown while the program waits about three seconds before
+// the main window comes. Any character key closes it early; the wait and
+// the main window are the program start's (program_start.h), not this
+// window's, so they carry on without it.
+
+#include "form.h"
+#include "single_instance.h"
+
+#include <QPixmap>
+
+class QLabel;
+
+namespace quenrith {
+
+class frmSplash : public Form, public SingleInstance<frmSplash>
+{
+    Q_OBJECT
+
+public:
+    explicit frmSplash(QWidget *parent = nullptr);
+
+    // The texts of the two credit lines.
+    static QString webSiteLine();
+    static QString creditLine();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    double m_scale = 1.0;
+};
+
+} // namespace quenrith

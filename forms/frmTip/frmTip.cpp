@@ -1,0 +1,303 @@
+#include "frmTip.h"
+
+#include "artwork.h"
+#include "module1.h"
+#include "register_startup.h"
+#include "settings.h"
+#include "tip_line.h"
+#include "tip_picture.h"
+#include "twip_layout.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+
+namespace quenrith {
+
+namespace {
+
+QString g_dataFileForTesting;
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    // Tip text is shown as written: never as markup, never an access key.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title)
+{
+    auto *frame = new QGroupBox(title, parent);
+    frame->setObjectName(QLatin1StringView(name));
+    return frame;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+frmTip::frmTip(QWidget *parent)
+    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmTip"));
+    setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
+    setWindowIcon(artwork::programIcon());
+    buildControls();
+    Form_Load();
+}
+
+frmTip::~frmTip() = default;
+
+void frmTip::buildControls()
+{
+    Controls &c = m_ui;
+    TwipLayout layout(this);
+    layout.setClientSize(6075, 3825);
+
+    // Created in the stored order, so what lies later is drawn in front.
+    c.Picture1 = new TipPicture(this);
+    c.Picture1->setObjectName(QStringLiteral("Picture1"));
+    c.Picture1->setAccessibleName(QStringLiteral("Quenrith"));
+    layout.place(c.Picture1, 135, 240, 3615, 2940);
+
+    c.Label1 = makeLabel(c.Picture1, "Label1", QStringLiteral("Quenrith......"));
+    c.Label1->setAutoFillBackground(true); // the picture's light yellow
+    layout.place(c.Label1, 1035, 165, 1620, 210);
+
+    c.TipText = new QPlainTextEdit(this);
+    c.TipText->setObjectName(QStringLiteral("TipText"));
+    c.TipText->setAccessibleName(QStringLiteral("Hadith"));
+    c.TipText->setReadOnly(true);
+    c.TipText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    c.TipText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    c.TipText->setTabChangesFocus(true);
+    layout.place(c.TipText, 150, 795, 3570, 2355);
+
+    c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Narrated by :"));
+    layout.place(c.Frame1, 105, 3180, 3300, 570);
+    c.Label2 = makeLabel(c.Frame1, "Label2", QStringLiteral("Loading..."));
+    c.Label2->setAccessibleName(QStringLiteral("Narrated by"));
+    layout.place(c.Label2, 120, 240, 3075, 285);
+
+    c.Frame2 = makeFrame(this, "Frame2", QStringLiteral("Source :"));
+    layout.place(c.Frame2, 3420, 3180, 2580, 570);
+    c.Label3 = makeLabel(c.Frame2, "Label3", QStringLiteral("Loading.."));
+    c.Label3->setAccessibleName(QStringLiteral("Source"));
+    layout.place(c.Label3, 90, 240, 2430, 270);
+
+    c.Frame3 = makeFrame(this, "Frame3", QString());
+    layout.place(c.Frame3, 5175, 1980, 840, 405);
+    c.Frame4 = makeFrame(this, "Frame4", QString());
+    layout.place(c.Frame4, 5160, 2370, 855, 390);
+    c.Frame5 = makeFrame(this, "Frame5", QString());
+    layout.place(c.Frame5, 5160, 2760, 855, 375);
+
+    c.Currentlbl = makeLabel(this, "Currentlbl", QStringLiteral("Current Hadtih:"));
+    layout.place(c.Currentlbl, 3990, 2145, 1080, 210);
+    c.Totallbl = makeLabel(this, "Totallbl", QStringLiteral("Total Hadiths:"));
+    layout.place(c.Totallbl, 4005, 2520, 1080, 165);
+    c.Methodlbl = makeLabel(this, "Methodlbl", QStringLiteral("Show Method:"));
+    layout.place(c.Methodlbl, 4005, 2880, 1065, 165);
+
+    c.Currentlblv = makeLabel(c.Frame3, "Currentlblv", QStringLiteral("???????"));
+    c.Currentlblv->setAccessibleName(QStringLiteral("Current hadith"));
+    layout.place(c.Currentlblv, 105, 150, 675, 180);
+    c.Totallblv = makeLabel(c.Frame4, "Totallblv", QStringLiteral("??????"));
+    c.Totallblv->setAccessibleName(QStringLiteral("Total hadiths"));
+    layout.place(c.Totallblv, 135, 135, 615, 195);
+    c.Methodlblv = makeLabel(c.Frame5, "Methodlblv", QStringLiteral("??????"));
+    c.Methodlblv->setAccessibleName(QStringLiteral("Show method"));
+    layout.place(c.Methodlblv, 135, 135, 600, 195);
+
+    c.options_btn = makeButton(this, "options_btn", QStringLiteral("Options"));
+    layout.place(c.options_btn, 4830, 810, 1215, 375);
+    c.About_btn = makeButton(this, "About_btn", QStringLiteral("About "));
+    layout.place(c.About_btn, 4830, 1185, 1215, 375);
+    c.cmdNextTip = makeButton(this, "cmdNextTip", QStringLiteral("&Next Hadith"));
+    layout.place(c.cmdNextTip, 4830, 435, 1215, 375);
+    c.cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"));
+    layout.place(c.cmdOK, 4830, 60, 1215, 375);
+    c.btnHelp = makeButton(this, "btnHelp", QStringLiteral("Help!"));
+    layout.place(c.btnHelp, 4830, 1560, 1215, 375);
+
+    const double scale = layout.apply();
+    c.Picture1->setIconSize(int(32 * scale + 0.5));
+
+    // Labels and frames take no focus; the buttons follow the stored order.
+    for (QWidget *w : std::initializer_list<QWidget *>{c.Frame1, c.Frame2, c.Frame3, c.Frame4, c.Frame5})
+        w->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(c.Picture1, c.TipText);
+    setTabOrder(c.TipText, c.options_btn);
+    setTabOrder(c.options_btn, c.About_btn);
+    setTabOrder(c.About_btn, c.cmdNextTip);
+    setTabOrder(c.cmdNextTip, c.cmdOK);
+    setTabOrder(c.cmdOK, c.btnHelp);
+    c.Picture1->setFocus();
+
+    setDefaultButton(c.cmdOK);
+    setCancelButton(c.cmdOK);
+    connect(c.cmdOK, &QPushButton::clicked, this, &frmTip::cmdOK_Click);
+    connect(c.cmdNextTip, &QPushButton::clicked, this, &frmTip::cmdNextTip_Click);
+
+    // Centred on the screen when first shown.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+    setTipText(QStringLiteral("Loading Hadith....\r\n"));
+}
+
+QString frmTip::dataFilePath()
+{
+    if (!g_dataFileForTesting.isEmpty())
+        return g_dataFileForTesting;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hadith.dat"));
+}
+
+void frmTip::setDataFilePathForTesting(const QString &path) { g_dataFileForTesting = path; }
+
+TipRandom &frmTip::randomSource()
+{
+    static TipRandom source;
+    return source;
+}
+
+QString frmTip::notFoundMessage()
+{
+    const QString file = QStringLiteral("hadith.dat");
+    return QStringLiteral("That the ") + file + QStringLiteral(" file was not found? ")
+           + QStringLiteral("\r\n\r\n") + QStringLiteral("Create a text file named ") + file
+           + QStringLiteral(" using NotePad with 1 tip per line. ")
+           + QStringLiteral("Then place it in the same directory as the application. ");
+}
+
+QString frmTip::unreadableMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The hadith.dat file could not be read: ") + reason
+           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path);
+}
+
+void frmTip::Form_Load()
+{
+    Settings settings;
+    if (settings.order())
+        Module1::CurrentIndex = settings.start();
+
+    Module1::StartDir = QDir::toNativeSeparators(QDir::currentPath());
+    randomSource().seedFromClock();
+
+    const QString path = dataFilePath();
+    if (!LoadTips(path)) {
+        // An unreadable file says why, rather than claiming it is missing.
+        setTipText(m_lastLoad.status == LoadResult::Status::Unreadable
+                       ? unreadableMessage(path, m_lastLoad.reason)
+                       : notFoundMessage());
+    }
+    m_ui.Totallblv->setText(QString::number(m_tips.count()));
+
+    if (settings.random())
+        m_ui.Methodlblv->setText(QStringLiteral("Random"));
+    if (!settings.random())
+        m_ui.Methodlblv->setText(QStringLiteral("By order"));
+
+    if (settings.firstTime()) {
+        const StartupResult registered = Module1::RegisterStartup(1);
+        if (!registered.ok)
+            qWarning("quenrith: could not register to start at login: %s",
+                     qUtf8Printable(registered.error));
+    }
+}
+
+bool frmTip::LoadTips(const QString &sFile)
+{
+    m_lastLoad = quenrith::LoadTips(sFile, m_tips);
+    if (!m_lastLoad.ok())
+        return false;
+    AdvanceTip();
+    return true;
+}
+
+void frmTip::AdvanceTip()
+{
+    const Settings settings;
+    const qint32 count = m_tips.count();
+    if (settings.random())
+        Module1::CurrentIndex = NextRandomIndex(randomSource().next(), count);
+    if (!settings.random())
+        Module1::CurrentIndex = NextOrderedIndex(Module1::CurrentIndex, count);
+    DisplayCurrentTip();
+    m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
+}
+
+void frmTip::DisplayCurrentTip()
+{
+    const qint32 count = m_tips.count();
+    if (count <= 0)
+        return;
+    Module1::CurrentIndex = DisplayIndex(Module1::CurrentIndex, count);
+    const TipParts parts = SplitTipLine(m_tips.item(Module1::CurrentIndex));
+    DollarPos = parts.dollarPos;
+    StarPos = parts.starPos;
+    SourceText = parts.source;
+
+    setTipText(parts.saying);
+    // A line without "$" has no source or narrator: the labels are emptied
+    // rather than left naming another tip's.
+    m_ui.Label3->setText(parts.source);
+    m_ui.Label2->setText(parts.narrator);
+    m_ui.Label3->setToolTip(parts.source);
+    m_ui.Label2->setToolTip(parts.narrator);
+
+    QTextCursor cursor = m_ui.TipText->textCursor();
+    cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
+    m_ui.TipText->setTextCursor(cursor);
+}
+
+void frmTip::setTipText(const QString &text)
+{
+    // The text box breaks lines at LF; the messages are written with CR LF.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    m_ui.TipText->setPlainText(shown);
+}
+
+void frmTip::cmdNextTip_Click() { AdvanceTip(); }
+
+void frmTip::cmdOK_Click()
+{
+    if (!Settings().setFirstTime(false))
+        qWarning("quenrith: could not save the options");
+    unload();
+}
+
+void frmTip::Form_Unload()
+{
+    Settings settings;
+    if (settings.order() && !settings.setStart(Module1::CurrentIndex))
+        qWarning("quenrith: could not save the current hadith number");
+}
+
+void frmTip::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+} // namespace quenrith

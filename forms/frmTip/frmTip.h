@@ -1,0 +1,98 @@
+#pragma once
+// The main window. It owns the tip list, shows the current tip split into
+// saying, source and narrator, with its number, the total and the way tips
+// are chosen, and offers Next, Options, About, Help! and OK.
+//
+// Its load (the constructor) is the program's real start: settings, the
+// working directory, the random seed, the data file, the first tip and the
+// first-run registration. The splash window creates it; the options window
+// moves CurrentIndex and asks it to show that tip.
+
+#include "form.h"
+#include "single_instance.h"
+#include "tip_list.h"
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quenrith {
+
+class TipPicture;
+
+class frmTip : public Form, public SingleInstance<frmTip>
+{
+    Q_OBJECT
+
+public:
+    explicit frmTip(QWidget *parent = nullptr);
+    ~frmTip() override;
+
+    // Reads the data file into the list; on success moves to the first tip
+    // and shows it. False when the file is missing or could not be read.
+    bool LoadTips(const QString &sFile);
+    // Shows the tip at CurrentIndex. With tips loaded, an index outside the
+    // list shows tip 1 and CurrentIndex becomes 1.
+    void DisplayCurrentTip();
+
+    const TipList &tips() const { return m_tips; }
+
+    // Where the data file is looked for: beside the executable, unless a
+    // test names another file.
+    static QString dataFilePath();
+    static void setDataFilePathForTesting(const QString &path);
+    // The random source every advance draws from.
+    static TipRandom &randomSource();
+
+    // The texts the text box shows when the file is missing or unreadable.
+    static QString notFoundMessage();
+    static QString unreadableMessage(const QString &path, const QString &reason);
+
+    // Controls other windows set directly, and tests look at.
+    struct Controls {
+        QPushButton *cmdOK = nullptr;
+        QPushButton *cmdNextTip = nullptr;
+        QPushButton *options_btn = nullptr;
+        QPushButton *About_btn = nullptr;
+        QPushButton *btnHelp = nullptr;
+        QLabel *Currentlbl = nullptr;
+        QGroupBox *Frame3 = nullptr;
+        QLabel *Currentlblv = nullptr;
+        QLabel *Totallbl = nullptr;
+        QGroupBox *Frame4 = nullptr;
+        QLabel *Totallblv = nullptr;
+        QLabel *Methodlbl = nullptr;
+        QGroupBox *Frame5 = nullptr;
+        QLabel *Methodlblv = nullptr;
+        TipPicture *Picture1 = nullptr;
+        QLabel *Label1 = nullptr;
+        QPlainTextEdit *TipText = nullptr;
+        QGroupBox *Frame1 = nullptr;
+        QLabel *Label2 = nullptr;
+        QGroupBox *Frame2 = nullptr;
+        QLabel *Label3 = nullptr;
+    };
+    const Controls &ui() const { return m_ui; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void Form_Unload();
+    void AdvanceTip();
+    void cmdNextTip_Click();
+    void cmdOK_Click();
+    void setTipText(const QString &text);
+
+    Controls m_ui;
+    TipList m_tips;
+    LoadResult m_lastLoad;
+    qint32 DollarPos = 0;
+    qint32 StarPos = 0;
+    QString SourceText;
+};
+
+} // namespace quenrith
