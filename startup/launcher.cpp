@@ -1,5 +1,7 @@
 #include "launcher.h"
 
+#include "autostart.h"
+
 #include <QProcess>
 
 namespace quenrith {
@@ -33,7 +35,7 @@ StartupLauncher &startupLauncher()
 #ifdef Q_OS_WIN
     static RegistryEditorLauncher platform;
 #else
-    static KeepFileLauncher platform;
+    static XdgAutostartLauncher platform; // the desktop's autostart entry
 #endif
     return platform;
 }

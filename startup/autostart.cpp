@@ -1,0 +1,232 @@
+#include "autostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quenrith {
+
+namespace {
+
+// An entry of ours is a few hundred bytes; a larger file is read this far.
+constexpr qint64 kMaxEntryRead = 1 << 20;
+
+QString nativePath(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// True when `text` is a Desktop Entry whose [Desktop Entry] group holds our
+// marker key set to true.
+bool holdsMarker(const QByteArray &text)
+{
+    const QByteArray marker(kAutostartMarkerKey);
+    bool inMainGroup = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed() == marker && line.mid(eq + 1).trimmed() == "true")
+            return true;
+    }
+    return false;
+}
+
+enum class EntryState { Missing, Ours, Foreign, Unreadable };
+
+EntryState entryState(const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return EntryState::Missing;
+    // We only ever write plain files; a link or a folder is someone else's.
+    if (info.isSymLink() || !info.isFile())
+        return EntryState::Foreign;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return EntryState::Unreadable;
+    }
+    return holdsMarker(file.read(kMaxEntryRead)) ? EntryState::Ours : EntryState::Foreign;
+}
+
+QString foreignEntryMessage(const QString &path)
+{
+    return QStringLiteral("%1 was not made by Quenrith, so it was left as it is. "
+                          "Remove or rename it to let Quenrith manage starting at login.")
+        .arg(nativePath(path));
+}
+
+} // namespace
+
+bool isExecSafePath(const QString &path)
+{
+    if (path.isEmpty() || !path.isValidUtf16())
+        return false;
+    for (const QChar c : path) {
+        if (c.category() == QChar::Other_Control) // C0, DEL and C1, so LF, CR, tab, NUL
+            return false;
+    }
+    return true;
+}
+
+QString desktopExecQuote(const QString &path)
+{
+    // 1. The Exec quoting rule: one argument in double quotes, with ", `, $
+    //    and \ escaped by a backslash.
+    QString quoted;
+    quoted.reserve(path.size() + 8);
+    quoted += u'"';
+    for (const QChar c : path) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    // 2. A literal % is %%, or it would start a field code.
+    quoted.replace(u'%', QStringLiteral("%%"));
+    // 3. The string escape rule, applied over the whole value: \ is \\.
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    return quoted;
+}
+
+std::optional<QString> autostartEntryText(const QString &executablePath)
+{
+    if (!isExecSafePath(executablePath))
+        return std::nullopt;
+    // Built by joining, so nothing in the path is read as a placeholder.
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Quenrith\n"
+                          "Comment=Shows one saying at a time\n"
+                          "Exec=")
+        + desktopExecQuote(executablePath)
+        + QStringLiteral("\n"
+                         "Icon=quenrith\n"
+                         "Terminal=false\n"
+                         "X-GNOME-Autostart-enabled=true\n")
+        + QLatin1StringView(kAutostartMarkerKey) + QStringLiteral("=true\n");
+}
+
+QString autostartDirectory()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/autostart");
+}
+
+QString autostartApplicationName()
+{
+    if (!QCoreApplication::instance())
+        return QStringLiteral("quenrith");
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("quenrith") : name;
+}
+
+XdgAutostartLauncher::XdgAutostartLauncher(const QString &executablePath, const QString &appName)
+    : m_executablePath(executablePath), m_appName(appName)
+{
+}
+
+QString XdgAutostartLauncher::entryPath() const
+{
+    const QString name = m_appName.isEmpty() ? autostartApplicationName() : m_appName;
+    return autostartDirectory() + u'/' + name + QStringLiteral(".desktop");
+}
+
+StartupResult XdgAutostartLauncher::launch(const QString &, qint32 mode)
+{
+    if (mode == 1)
+        return writeEntry();
+    if (mode == 0)
+        return removeEntry();
+    return {};
+}
+
+StartupResult XdgAutostartLauncher::writeEntry() const
+{
+    QString executable;
+    if (m_executablePath) {
+        executable = *m_executablePath;
+    } else {
+        if (!QCoreApplication::instance())
+            return StartupResult::failure(QStringLiteral(
+                "The program's own location is not known, so it cannot be set to start at login."));
+        executable = QCoreApplication::applicationFilePath();
+    }
+    // Checked before the path is looked up: the file system cannot take a
+    // name with a NUL in it.
+    if (!executable.isEmpty() && isExecSafePath(executable)) {
+        const QFileInfo info(executable);
+        const QString canonical = info.canonicalFilePath();
+        executable = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    }
+
+    const std::optional<QString> text = autostartEntryText(executable);
+    if (!text)
+        return StartupResult::failure(
+            executable.isEmpty()
+                ? QStringLiteral("The program's own location is not known, so it cannot be set "
+                                 "to start at login.")
+                : QStringLiteral("The program's location holds a line break or another control "
+                                 "character, so it cannot be set to start at login from there."));
+
+    const QString dir = autostartDirectory();
+    const QString path = entryPath();
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
+        return StartupResult::failure(
+            QStringLiteral("The folder %1 could not be created, so the program cannot be set "
+                           "to start at login.")
+                .arg(nativePath(dir)));
+
+    QString why;
+    switch (entryState(path, &why)) {
+    case EntryState::Missing:
+    case EntryState::Ours:
+        break;
+    case EntryState::Foreign:
+        return StartupResult::failure(foreignEntryMessage(path));
+    case EntryState::Unreadable:
+        return StartupResult::failure(
+            QStringLiteral("%1 could not be read: %2").arg(nativePath(path), why));
+    }
+
+    const QByteArray bytes = text->toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return StartupResult::failure(
+            QStringLiteral("%1 could not be written: %2").arg(nativePath(path), file.errorString()));
+    return {};
+}
+
+StartupResult XdgAutostartLauncher::removeEntry() const
+{
+    const QString path = entryPath();
+    QString why;
+    switch (entryState(path, &why)) {
+    case EntryState::Missing:
+        return {};
+    case EntryState::Foreign:
+        return StartupResult::failure(foreignEntryMessage(path));
+    case EntryState::Unreadable:
+        return StartupResult::failure(
+            QStringLiteral("%1 could not be read: %2").arg(nativePath(path), why));
+    case EntryState::Ours:
+        break;
+    }
+    QFile file(path);
+    if (!file.remove())
+        return StartupResult::failure(
+            QStringLiteral("%1 could not be removed: %2").arg(nativePath(path), file.errorString()));
+    return {};
+}
+
+} // namespace quenrith

@@ -1,0 +1,620 @@
+// The XDG autostart entry that stands in for the registry on Linux: its Exec
+// quoting (checked by an independent decoder written here), writing and
+// removing it, leaving other files alone, failures, and RegisterStartup with
+// the platform's own launcher.
+
+#include "autostart.h"
+#include "isolated_env.h"
+#include "module1.h"
+#include "register_startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace quenrith;
+
+namespace {
+
+// ---- An independent reading of the Desktop Entry rules -------------------
+
+// The string escape rule: \s \n \t \r \\ and nothing else.
+std::optional<QString> unescapeStringValue(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\') {
+            out += value[i];
+            continue;
+        }
+        if (++i == value.size())
+            return std::nullopt;
+        switch (value[i].unicode()) {
+        case 's': out += u' '; break;
+        case 'n': out += u'\n'; break;
+        case 't': out += u'\t'; break;
+        case 'r': out += u'\r'; break;
+        case '\\': out += u'\\'; break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The Exec quoting rule: arguments split at spaces; an argument holding a
+// reserved character must be quoted; inside double quotes only a backslash
+// before " ` $ or a backslash is an escape, and a bare ` or $ is not
+// allowed. Then %% is a literal %, and any other % is a field code, which a
+// plain path must not hold.
+std::optional<QStringList> splitExec(const QString &exec)
+{
+    static const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
+    QStringList args;
+    QString current;
+    bool inArg = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c == u' ') {
+            if (inArg)
+                args << current;
+            current.clear();
+            inArg = false;
+            continue;
+        }
+        inArg = true;
+        if (c == u'"') {
+            for (++i;; ++i) {
+                if (i == exec.size())
+                    return std::nullopt; // not closed
+                const QChar q = exec[i];
+                if (q == u'"')
+                    break;
+                if (q == u'`' || q == u'$')
+                    return std::nullopt; // must be escaped
+                if (q == u'\\') {
+                    if (++i == exec.size())
+                        return std::nullopt;
+                    const QChar e = exec[i];
+                    if (e != u'"' && e != u'`' && e != u'$' && e != u'\\')
+                        return std::nullopt;
+                    current += e;
+                    continue;
+                }
+                current += q;
+            }
+            continue;
+        }
+        if (reserved.contains(c))
+            return std::nullopt; // unquoted reserved character
+        current += c;
+    }
+    if (inArg)
+        args << current;
+
+    for (QString &arg : args) {
+        QString plain;
+        for (qsizetype i = 0; i < arg.size(); ++i) {
+            if (arg[i] != u'%') {
+                plain += arg[i];
+                continue;
+            }
+            if (i + 1 == arg.size() || arg[i + 1] != u'%')
+                return std::nullopt; // a field code
+            plain += u'%';
+            ++i;
+        }
+        arg = plain;
+    }
+    return args;
+}
+
+// The value as written after "Exec=" back to the argument list.
+std::optional<QStringList> decodeExec(const QString &rawValue)
+{
+    const std::optional<QString> value = unescapeStringValue(rawValue);
+    if (!value)
+        return std::nullopt;
+    return splitExec(*value);
+}
+
+// The raw value of `key` in the [Desktop Entry] group of `text`.
+std::optional<QString> entryValue(const QString &text, const QString &key)
+{
+    bool inMain = false;
+    for (const QString &line : text.split(u'\n')) {
+        if (line.startsWith(u'[')) {
+            inMain = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (inMain && line.startsWith(key + u'='))
+            return line.mid(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The table of awkward paths: path and, when given, the exact Exec value.
+void awkwardPaths()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+
+    QTest::newRow("plain") << "/usr/bin/quenrith" << R"("/usr/bin/quenrith")";
+    QTest::newRow("spaces") << "/opt/My Apps/quenrith" << R"("/opt/My Apps/quenrith")";
+    QTest::newRow("leading space in a folder") << "/opt/ a/quenrith" << R"("/opt/ a/quenrith")";
+    QTest::newRow("double quote") << "/opt/a\"b/quenrith" << R"("/opt/a\\"b/quenrith")";
+    QTest::newRow("single quote") << "/home/o'brien/quenrith" << R"("/home/o'brien/quenrith")";
+    QTest::newRow("backslash") << "/opt/a\\b/quenrith" << R"("/opt/a\\\\b/quenrith")";
+    QTest::newRow("backslash n is not a line break")
+        << "/opt/a\\nb/quenrith" << R"("/opt/a\\\\nb/quenrith")";
+    QTest::newRow("trailing backslash") << "/opt/a\\" << R"("/opt/a\\\\")";
+    QTest::newRow("dollar") << "/opt/$HOME/quenrith" << R"("/opt/\\$HOME/quenrith")";
+    QTest::newRow("percent") << "/opt/100%/q%f" << R"("/opt/100%%/q%%f")";
+    QTest::newRow("backslash then percent") << "/opt/\\%u" << R"("/opt/\\\\%%u")";
+    QTest::newRow("backquote") << "/opt/`id`/quenrith" << R"("/opt/\\`id\\`/quenrith")";
+    QTest::newRow("shell characters")
+        << "/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith" << R"("/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith")";
+    QTest::newRow("unicode") << QStringLiteral("/home/ʿĀʾisha/قنريث/quenrith")
+                             << QStringLiteral("\"/home/ʿĀʾisha/قنريث/quenrith\"");
+    QTest::newRow("outside the BMP") << QStringLiteral("/opt/\U0001F4D6 book/quenrith")
+                                     << QStringLiteral("\"/opt/\U0001F4D6 book/quenrith\"");
+    QTest::newRow("everything at once")
+        << "/tmp/a b\"c'd\\e$f%g`h\\\\%$/q"
+        // Not a raw string: moc 6.4 misreads a ' inside one.
+        << "\"/tmp/a b\\\\\"c'd\\\\\\\\e\\\\$f%%g\\\\`h\\\\\\\\\\\\\\\\%%\\\\$/q\"";
+}
+
+} // namespace
+
+class TestAutostart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setStartupLauncher(nullptr); // the platform's own, always
+        m_env = std::make_unique<IsolatedEnv>();
+        Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+    }
+    void cleanup() { m_env.reset(); }
+
+    void decoderRejectsBadValues_data();
+    void decoderRejectsBadValues();
+    void execQuoting_data() { awkwardPaths(); }
+    void execQuoting();
+    void randomPathsRoundTrip();
+    void wholeEntryText();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
+    void directoryFollowsTheEnvironment();
+    void entryWrittenForMode1_data() { awkwardPaths(); }
+    void entryWrittenForMode1();
+    void validatorAccepts_data() { awkwardPaths(); }
+    void validatorAccepts();
+    void defaultIsTheRunningProgram();
+    void symlinkedExecutableIsResolved();
+    void secondWriteReplacesOurEntry();
+    void mode0RemovesTheEntry();
+    void foreignEntryIsLeftAlone_data();
+    void foreignEntryIsLeftAlone();
+    void otherModesDoNothing_data();
+    void otherModesDoNothing();
+    void folderThatIsAFileIsReported();
+    void readOnlyFolderIsReported();
+    void registerStartupWithThePlatformLauncher();
+    void registerStartupReportsAutostartFailure();
+
+private:
+    // The launcher under test, naming its entry "quenrith".
+    static XdgAutostartLauncher launcherFor(const QString &path)
+    {
+        return XdgAutostartLauncher(path, QStringLiteral("quenrith"));
+    }
+    static QString entryFile() { return autostartDirectory() + QStringLiteral("/quenrith.desktop"); }
+
+    std::unique_ptr<IsolatedEnv> m_env;
+};
+
+void TestAutostart::decoderRejectsBadValues_data()
+{
+    // The test's own decoder must not accept everything.
+    QTest::addColumn<QString>("raw");
+    QTest::newRow("unknown string escape") << R"("/a\b")";
+    QTest::newRow("quote not closed") << R"("/a\\")";
+    QTest::newRow("bare dollar in quotes") << R"("/a$b")";
+    QTest::newRow("bare backquote in quotes") << R"("/a`b")";
+    QTest::newRow("unquoted reserved") << R"(/a$b)";
+    QTest::newRow("field code") << R"("/a%f")";
+    QTest::newRow("lone percent at end") << R"("/a%")";
+}
+
+void TestAutostart::decoderRejectsBadValues()
+{
+    QFETCH(QString, raw);
+    QVERIFY(!decodeExec(raw).has_value());
+}
+
+void TestAutostart::execQuoting()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    const QString quoted = desktopExecQuote(path);
+    QCOMPARE(quoted, exec);
+    QCOMPARE(decodeExec(quoted).value_or(QStringList{QStringLiteral("<undecodable>")}),
+             QStringList{path});
+}
+
+void TestAutostart::randomPathsRoundTrip()
+{
+    // A small fixed-seed fuzz over the characters that matter.
+    const QString alphabet = QStringLiteral("/ab \"'\\$%`;&|<>*?#()~=ـé\u00A0قنريث");
+    QRandomGenerator rng(20240611);
+    for (int n = 0; n < 3000; ++n) {
+        QString path = QStringLiteral("/");
+        const int len = rng.bounded(1, 24);
+        for (int i = 0; i < len; ++i)
+            path += alphabet[rng.bounded(int(alphabet.size()))];
+        if (rng.bounded(8) == 0)
+            path += QStringLiteral("\U0001F4D6");
+        const std::optional<QString> text = autostartEntryText(path);
+        QVERIFY2(text, qPrintable(path));
+        const std::optional<QString> raw = entryValue(*text, QStringLiteral("Exec"));
+        QVERIFY2(raw, qPrintable(path));
+        QCOMPARE(decodeExec(*raw).value_or(QStringList{QStringLiteral("<undecodable>")}),
+                 QStringList{path});
+    }
+}
+
+void TestAutostart::wholeEntryText()
+{
+    QCOMPARE(autostartEntryText(QStringLiteral("/opt/Q Q/quenrith")).value_or(QStringLiteral("<refused>")),
+             QStringLiteral("[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=Quenrith\n"
+                            "Comment=Shows one saying at a time\n"
+                            "Exec=\"/opt/Q Q/quenrith\"\n"
+                            "Icon=quenrith\n"
+                            "Terminal=false\n"
+                            "X-GNOME-Autostart-enabled=true\n"
+                            "X-Quenrith-Autostart=true\n"));
+}
+
+void TestAutostart::controlCharactersAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("LF") << "/opt/a\nExec=/bin/evil";
+    QTest::newRow("CR") << "/opt/a\rb";
+    QTest::newRow("tab") << "/opt/a\tb";
+    QTest::newRow("NUL") << QString(QStringLiteral("/opt/a") + QChar(0) + QStringLiteral("b"));
+    QTest::newRow("DEL") << "/opt/a\x7F" "b";
+    QTest::newRow("C1 next line") << QString(QStringLiteral("/opt/a") + QChar(0x85) + QStringLiteral("b"));
+    QTest::newRow("lone surrogate") << QString(QStringLiteral("/opt/a") + QChar(0xD800) + QStringLiteral("b"));
+    QTest::newRow("empty") << QString();
+}
+
+void TestAutostart::controlCharactersAreRefused()
+{
+    QFETCH(QString, path);
+    QVERIFY(!isExecSafePath(path));
+    QVERIFY(!autostartEntryText(path).has_value());
+
+    auto launcher = launcherFor(path);
+    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), 1);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!QFileInfo::exists(entryFile()));
+    QVERIFY(!QFileInfo::exists(autostartDirectory())); // nothing at all was made
+}
+
+void TestAutostart::directoryFollowsTheEnvironment()
+{
+    // In test mode Qt keeps to the isolated home.
+    QVERIFY(autostartDirectory().startsWith(m_env->root() + u'/'));
+    QVERIFY(autostartDirectory().endsWith(QStringLiteral("/autostart")));
+
+    // As the real program sees it: XDG_CONFIG_HOME, else ~/.config, looked
+    // up at every call.
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("config/autostart")));
+    qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("other")).toLocal8Bit());
+    QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("other/autostart")));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
+}
+
+void TestAutostart::entryWrittenForMode1()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QVERIFY(!QFileInfo::exists(autostartDirectory())); // made on demand
+
+    auto launcher = launcherFor(path);
+    QCOMPARE(launcher.entryPath(), entryFile());
+    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), 1);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    const QString text = QString::fromUtf8(readAll(entryFile()));
+    QCOMPARE(text, autostartEntryText(path).value_or(QString()));
+    const std::optional<QString> raw = entryValue(text, QStringLiteral("Exec"));
+    QVERIFY(raw);
+    QCOMPARE(*raw, exec);
+    QCOMPARE(decodeExec(*raw).value_or(QStringList()), QStringList{path});
+    QCOMPARE(entryValue(text, QStringLiteral("Type")).value_or(QString()), QStringLiteral("Application"));
+    QCOMPARE(entryValue(text, QStringLiteral("X-Quenrith-Autostart")).value_or(QString()),
+             QStringLiteral("true"));
+}
+
+void TestAutostart::validatorAccepts()
+{
+    QFETCH(QString, path);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (tool.isEmpty())
+        QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
+
+    auto launcher = launcherFor(path);
+    const StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(tool, {entryFile()});
+    QVERIFY(validate.waitForFinished(30000));
+    const QByteArray output = validate.readAll();
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             output.constData());
+    // Warnings and hints are printed too; there must be none.
+    QVERIFY2(output.trimmed().isEmpty(), output.constData());
+}
+
+void TestAutostart::defaultIsTheRunningProgram()
+{
+    XdgAutostartLauncher launcher;
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QCOMPARE(autostartApplicationName(), name);
+    QCOMPARE(launcher.entryPath(), autostartDirectory() + u'/' + name + QStringLiteral(".desktop"));
+
+    const StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QString text = QString::fromUtf8(readAll(launcher.entryPath()));
+    const QString expected = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    QVERIFY(QFileInfo(expected).isAbsolute());
+    QCOMPARE(decodeExec(entryValue(text, QStringLiteral("Exec")).value_or(QString())).value_or(QStringList()),
+             QStringList{expected});
+}
+
+void TestAutostart::symlinkedExecutableIsResolved()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("real $dir"))));
+    const QString real = m_env->path(QStringLiteral("real $dir/quenrith"));
+    QVERIFY(writeFile(real, "#!/bin/sh\n"));
+    QVERIFY(QFile::link(real, m_env->path(QStringLiteral("link"))));
+
+    // Relative to the working directory, through a link.
+    auto launcher = launcherFor(QStringLiteral("../link"));
+    QVERIFY(launcher.launch(QString(), 1).ok);
+    const QString text = QString::fromUtf8(readAll(entryFile()));
+    QCOMPARE(decodeExec(entryValue(text, QStringLiteral("Exec")).value_or(QString())).value_or(QStringList()),
+             QStringList{QFileInfo(real).canonicalFilePath()});
+#else
+    QSKIP("symbolic links are a Unix matter here");
+#endif
+}
+
+void TestAutostart::secondWriteReplacesOurEntry()
+{
+    QVERIFY(launcherFor(QStringLiteral("/opt/one/quenrith")).launch(QString(), 1).ok);
+    // A desktop's settings tool may add keys to our entry; it stays ours.
+    QFile f(entryFile());
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("Hidden=true\n");
+    f.close();
+    QVERIFY(launcherFor(QStringLiteral("/opt/two/quenrith")).launch(QString(), 1).ok);
+    QCOMPARE(QString::fromUtf8(readAll(entryFile())),
+             autostartEntryText(QStringLiteral("/opt/two/quenrith")).value_or(QString()));
+}
+
+void TestAutostart::mode0RemovesTheEntry()
+{
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(QFileInfo::exists(entryFile()));
+    StartupResult result = launcher.launch(QString(), 0);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(entryFile()));
+    // Nothing left to remove is no failure; nor is a missing folder.
+    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(QDir(autostartDirectory()).removeRecursively());
+    QVERIFY(launcher.launch(QString(), 0).ok);
+}
+
+void TestAutostart::foreignEntryIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("someone else's entry")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Quenrith\nExec=/usr/bin/quenrith\n");
+    QTest::newRow("marker set to false")
+        << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\nX-Quenrith-Autostart=false\n");
+    QTest::newRow("marker in another group")
+        << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\n[Desktop Action a]\nX-Quenrith-Autostart=true\n");
+    QTest::newRow("marker in a comment")
+        << QByteArray("[Desktop Entry]\n# X-Quenrith-Autostart=true\nType=Application\nExec=/x\n");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestAutostart::foreignEntryIsLeftAlone()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(QDir().mkpath(autostartDirectory()));
+    QVERIFY(writeFile(entryFile(), content));
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+
+    StartupResult result = launcher.launch(QString(), 0);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("quenrith.desktop")), qPrintable(result.error));
+    QCOMPARE(readAll(entryFile()), content);
+
+    // Registering does not overwrite it either.
+    result = launcher.launch(QString(), 1);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(readAll(entryFile()), content);
+
+#ifdef Q_OS_UNIX
+    // A link in the entry's place is not ours either, nor what it points at.
+    const QString target = m_env->path(QStringLiteral("target.desktop"));
+    QVERIFY(QFile::rename(entryFile(), target));
+    QVERIFY(QFile::link(target, entryFile()));
+    QVERIFY(!launcher.launch(QString(), 1).ok);
+    QVERIFY(!launcher.launch(QString(), 0).ok);
+    QVERIFY(QFileInfo(entryFile()).isSymLink());
+    QCOMPARE(readAll(target), content);
+#endif
+}
+
+void TestAutostart::otherModesDoNothing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("2") << 2;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("255") << 255;
+}
+
+void TestAutostart::otherModesDoNothing()
+{
+    QFETCH(int, mode);
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+    QVERIFY(launcher.launch(QString(), mode).ok);
+    QVERIFY(!QFileInfo::exists(autostartDirectory()));
+
+    // Nor do they touch an entry that is there.
+    QVERIFY(launcher.launch(QString(), 1).ok);
+    const QByteArray before = readAll(entryFile());
+    QVERIFY(launcher.launch(QString(), mode).ok);
+    QCOMPARE(readAll(entryFile()), before);
+}
+
+void TestAutostart::folderThatIsAFileIsReported()
+{
+    // A plain file where the folder should be: it cannot be made, and the
+    // file stays as it was.
+    QVERIFY(QDir().mkpath(QFileInfo(autostartDirectory()).path()));
+    QVERIFY(writeFile(autostartDirectory(), "not a folder"));
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+    const StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("autostart")), qPrintable(result.error));
+    QCOMPARE(readAll(autostartDirectory()), QByteArray("not a folder"));
+    // There is no entry, so there is nothing to remove.
+    QVERIFY(launcher.launch(QString(), 0).ok);
+
+    // A folder where the entry should be cannot be written or removed.
+    QVERIFY(QFile::remove(autostartDirectory()));
+    QVERIFY(QDir().mkpath(entryFile()));
+    QVERIFY(!launcher.launch(QString(), 1).ok);
+    QVERIFY(!launcher.launch(QString(), 0).ok);
+    QVERIFY(QFileInfo(entryFile()).isDir());
+}
+
+void TestAutostart::readOnlyFolderIsReported()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("root may write into a read-only folder");
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+    QVERIFY(launcher.launch(QString(), 1).ok);
+    QFile dir(autostartDirectory());
+    const auto perms = dir.permissions();
+    QVERIFY(dir.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard([&] { dir.setPermissions(perms); });
+
+    StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("quenrith.desktop")), qPrintable(result.error));
+    result = launcher.launch(QString(), 0);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("removed")), qPrintable(result.error));
+    QVERIFY(QFileInfo::exists(entryFile()));
+#else
+    QSKIP("Unix permissions");
+#endif
+}
+
+void TestAutostart::registerStartupWithThePlatformLauncher()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows uses the registry editor");
+#else
+    const QString entry = XdgAutostartLauncher().entryPath();
+    const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
+    const QByteArray header =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+
+    StartupResult result = Module1::RegisterStartup(1);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readAll(regFile), header + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n");
+    QVERIFY(QFileInfo(entry).isFile());
+    const QString text = QString::fromUtf8(readAll(entry));
+    QCOMPARE(decodeExec(entryValue(text, QStringLiteral("Exec")).value_or(QString())).value_or(QStringList()),
+             QStringList{QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()});
+
+    // Another mode writes only the file's header and leaves the entry.
+    result = Module1::RegisterStartup(2);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readAll(regFile), header);
+    QCOMPARE(QString::fromUtf8(readAll(entry)), text);
+
+    result = Module1::RegisterStartup(0);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readAll(regFile), header + "\"Quenrith\"=\"\"\r\n");
+    QVERIFY(!QFileInfo::exists(entry));
+#endif
+}
+
+void TestAutostart::registerStartupReportsAutostartFailure()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows uses the registry editor");
+#else
+    QVERIFY(QDir().mkpath(QFileInfo(autostartDirectory()).path()));
+    QVERIFY(writeFile(autostartDirectory(), "not a folder"));
+    const StartupResult result = Module1::RegisterStartup(1);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    // The registration file is still written first, as before.
+    QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")),
+             RegistrationFileContent(1, Module1::StartDir).value_or("<refused>"));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestAutostart)
+#include "tst_autostart.moc"
