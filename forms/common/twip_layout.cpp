@@ -105,8 +105,26 @@ QRect TwipLayout::pixelRect(const Item &item, double scale) const
             r.translate(0, -(need - r.height()) / 2);
             r.setHeight(need);
         }
+        // ...and stays inside its container, where its text can be seen.
+        const int room = parentHeight(label, scale);
+        if (r.bottom() >= room)
+            r.moveBottom(room - 1);
+        if (r.top() < 0)
+            r.moveTop(0);
     }
     return r;
+}
+
+int TwipLayout::parentHeight(const QWidget *w, double scale) const
+{
+    const QWidget *parent = w->parentWidget();
+    if (parent != m_window) {
+        for (const Item &item : m_items) {
+            if (item.widget == parent)
+                return pixelRect(item, scale).height();
+        }
+    }
+    return int(std::lround(m_client.height() * scale / 15.0));
 }
 
 bool TwipLayout::allFit(double scale) const

@@ -47,6 +47,7 @@ private:
     };
     QRect pixelRect(const Item &item, double scale) const;
     bool allFit(double scale) const;
+    int parentHeight(const QWidget *w, double scale) const;
 
     QWidget *m_window;
     QSize m_client;

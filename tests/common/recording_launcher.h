@@ -1,0 +1,22 @@
+#pragma once
+// Stands in for the platform's start-at-login launcher in tests: it records
+// what it was asked to do and starts nothing.
+
+#include "launcher.h"
+
+#include <QList>
+#include <QStringList>
+
+struct RecordingLauncher : quenrith::StartupLauncher {
+    QStringList files;
+    QList<qint32> modes;
+    bool fail = false;
+
+    quenrith::StartupResult launch(const QString &regFile, qint32 mode) override
+    {
+        files << regFile;
+        modes << mode;
+        return fail ? quenrith::StartupResult::failure(QStringLiteral("cannot start"))
+                    : quenrith::StartupResult{};
+    }
+};

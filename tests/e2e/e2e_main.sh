@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The real program in a real X server: splash, main window, Alt+N, Esc, and
+# what it leaves behind. Usage: e2e_main.sh <quenrith executable>
+source "$(dirname "$0")/x_session.sh"
+exe=$(readlink -f "$1")
+
+start_x
+# Continue in order from tip 4 of the sample.
+mkdir -p "$XDG_CONFIG_HOME/quenrith"
+printf '[Options]\nOrder=True\nRandom=False\nStart=4\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+
+cd "$E2E_TMP/work"
+"$exe" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+
+started=$(date +%s.%N)
+main=$(wait_window "Quenrith Version 1.0" 20) || fail "the main window did not appear"
+waited=$(echo "$(date +%s.%N) - $started" | bc)
+echo "main window after ${waited}s"
+# The splash waits 2.5 to 3.5 seconds (start-up adds a little).
+echo "$waited >= 2.3 && $waited < 6" | bc | grep -q 1 || fail "main window after ${waited}s"
+
+focus_window "$main"
+press alt+n
+press Escape
+wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
+wait_exit 10
+
+[ "$(setting FirstTime)" = "False" ] || fail "FirstTime is '$(setting FirstTime)', expected False"
+# Tip 5 shown at start, tip 6 after Alt+N: the close stores 6.
+[ "$(setting Start)" = "6" ] || fail "Start is '$(setting Start)', expected 6"
+
+reg="$E2E_TMP/work/Regtemp.reg"
+[ -f "$reg" ] || fail "no Regtemp.reg in the working directory"
+expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="%s\\\\quenrith.exe"\r\n\r\n' "$E2E_TMP/work" | od -c)
+[ "$(od -c <"$reg")" = "$expected" ] || { od -c "$reg"; fail "Regtemp.reg differs"; }
+
+echo "PASS: e2e main window"

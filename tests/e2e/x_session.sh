@@ -1,0 +1,84 @@
+# Helpers for end-to-end tests: a private X server, a scratch HOME and
+# working directory, and waiting for windows. Sourced by the test scripts.
+
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quenrith-e2e.XXXXXX")
+export HOME="$E2E_TMP/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$E2E_TMP/work"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+XVFB_PID=""
+APP_PID=""
+
+e2e_cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_x() {
+    command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+    exec 5<> <(:)
+    local fifo="$E2E_TMP/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local num
+    read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$num"
+}
+
+# Waits until a window with this exact title is mapped; prints its id.
+wait_window() {
+    local title=$1 timeout=${2:-20} id
+    for _ in $(seq $((timeout * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until no window with this title is mapped any more.
+wait_gone() {
+    local title=$1 timeout=${2:-10}
+    for _ in $(seq $((timeout * 10))); do
+        xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Real key presses (XTEST) to the focused window.
+press() { xdotool key --delay 80 "$@"; sleep 0.3; }
+
+focus_window() { xdotool windowfocus --sync "$1"; sleep 0.2; }
+
+# The value of a key in the [Options] section of the settings file.
+setting() {
+    local file="$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+    [ -f "$file" ] || return 0
+    sed -n "s/^$1=//p" "$file" | head -n1
+}
+
+# Waits for the program to end and checks it ended cleanly.
+wait_exit() {
+    local timeout=${1:-10}
+    for _ in $(seq $((timeout * 10))); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_PID=""
+    [ "$rc" -eq 0 ] || fail "the program exited with $rc"
+}

@@ -1,0 +1,401 @@
+// The main window: what it shows at load, Next, OK and the close box, the
+// order method's memory, and the keyboard.
+
+#include "frmTip.h"
+#include "isolated_env.h"
+#include "module1.h"
+#include "program_lifetime.h"
+#include "recording_launcher.h"
+#include "settings.h"
+#include "tip_picture.h"
+#include "twip_layout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace quenrith;
+
+namespace {
+
+QByteArray tenTips()
+{
+    QByteArray out;
+    for (int i = 1; i <= 10; ++i)
+        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
+               + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class TestFrmTip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void freshUserWithTenTips();
+    void okEndsTheFirstRun();
+    void closeBoxKeepsRegistering();
+    void orderMethod_data();
+    void orderMethod();
+    void missingFile();
+    void emptyFile();
+    void unreadableFileSaysWhy();
+    void lineWithoutSourceEmptiesTheLabels();
+    void tipTextIsShownAsWritten_data();
+    void tipTextIsShownAsWritten();
+    void caretAfterFirstCharacter();
+    void tipTextCannotBeEdited();
+    void escAndEnterPressOk_data();
+    void escAndEnterPressOk();
+    void enterPressesTheFocusedButton();
+    void focusAndTabOrder();
+    void everyCaptionFits();
+    void registrationFailureDoesNotStopTheLoad();
+
+private:
+    frmTip *load(const QByteArray &data, float r = 0.0f);
+    Settings settings() const { return Settings(Settings::applicationName()); }
+
+    std::unique_ptr<IsolatedEnv> m_env;
+    std::unique_ptr<RecordingLauncher> m_launcher;
+    QString m_dataFile;
+};
+
+void TestFrmTip::init()
+{
+    m_env = std::make_unique<IsolatedEnv>();
+    m_launcher = std::make_unique<RecordingLauncher>();
+    setStartupLauncher(m_launcher.get());
+    m_dataFile = m_env->path(QStringLiteral("hadith.dat"));
+    frmTip::setDataFilePathForTesting(m_dataFile);
+    Module1::CurrentIndex = 0; // as at program start
+}
+
+void TestFrmTip::cleanup()
+{
+    delete frmTip::existing();
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    frmTip::randomSource().setOverride({});
+    setStartupLauncher(nullptr);
+    m_launcher.reset();
+    m_env.reset();
+}
+
+frmTip *TestFrmTip::load(const QByteArray &data, float r)
+{
+    if (!data.isNull()) {
+        QFile f(m_dataFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            return nullptr;
+    }
+    frmTip::randomSource().setOverride([r] { return r; });
+    frmTip *w = frmTip::instance();
+    w->show();
+    return w;
+}
+
+void TestFrmTip::freshUserWithTenTips()
+{
+    frmTip *w = load(tenTips(), 0.35f); // floor(0.35 * 10 + 1) = 4
+    QVERIFY(w);
+    const auto &ui = w->ui();
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(ui.Label3->text(), QStringLiteral("Source 4"));
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Narrator 4"));
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("4"));
+    QCOMPARE(ui.Totallblv->text(), QStringLiteral("10"));
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("Random"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quenrith Version 1.0"));
+
+    // First run: registered for the working directory.
+    QCOMPARE(m_launcher->modes, QList<qint32>{1});
+    QCOMPARE(Module1::StartDir, QDir::toNativeSeparators(m_env->workDir()));
+    QFile reg(m_env->workDir() + QStringLiteral("/Regtemp.reg"));
+    QVERIFY(reg.open(QIODevice::ReadOnly));
+    QVERIFY(reg.readAll().endsWith("\\\\quenrith.exe\"\r\n\r\n"));
+
+    frmTip::randomSource().setOverride([] { return 0.95f; });
+    ui.cmdNextTip->click();
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("10"));
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 10"));
+}
+
+void TestFrmTip::okEndsTheFirstRun()
+{
+    frmTip *w = load(tenTips());
+    QPointer<frmTip> guard(w);
+    w->ui().cmdOK->click();
+    QTRY_VERIFY(guard.isNull()); // unloaded
+    QCOMPARE(settings().read(QStringLiteral("FirstTime"), {}), QStringLiteral("False"));
+    QVERIFY(!settings().order());
+    QCOMPARE(settings().read(QStringLiteral("Start"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+
+    m_launcher->modes.clear();
+    load(QByteArray());
+    QVERIFY(m_launcher->modes.isEmpty());
+}
+
+void TestFrmTip::closeBoxKeepsRegistering()
+{
+    // The first-run registration ignores the start-at-login box.
+    QVERIFY(settings().setShowAtStartup(0));
+    frmTip *w = load(tenTips());
+    QVERIFY(w->close());
+    QTRY_VERIFY(!frmTip::existing());
+    QVERIFY(settings().firstTime());
+
+    m_launcher->modes.clear();
+    load(QByteArray());
+    QCOMPARE(m_launcher->modes, QList<qint32>{1});
+}
+
+void TestFrmTip::orderMethod_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("Start 4") << "4" << "5" << "6";
+    QTest::newRow("Start 10 wraps") << "10" << "1" << "2";
+    QTest::newRow("Start 9") << "9" << "10" << "1";
+    QTest::newRow("Start past the end") << "500" << "1" << "2";
+    QTest::newRow("Start 0") << "0" << "1" << "2";
+    QTest::newRow("negative Start") << "-5" << "1" << "2";
+    QTest::newRow("largest Start") << "2147483647" << "1" << "2";
+    QTest::newRow("Start not a number") << "abc" << "2" << "3";
+}
+
+void TestFrmTip::orderMethod()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    Settings s = settings();
+    QVERIFY(s.setOrder(true));
+    QVERIFY(s.setRandom(false));
+    QVERIFY(s.setStartText(start));
+
+    frmTip *w = load(tenTips());
+    const auto &ui = w->ui();
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("By order"));
+    QCOMPARE(ui.Currentlblv->text(), first);
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + first);
+    ui.cmdNextTip->click();
+    QCOMPARE(ui.Currentlblv->text(), next);
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + next);
+
+    w->close(); // the close box stores the tip last shown
+    QCOMPARE(s.read(QStringLiteral("Start"), {}), next);
+}
+
+void TestFrmTip::missingFile()
+{
+    frmTip *w = load(QByteArray());
+    const auto &ui = w->ui();
+    QString message = frmTip::notFoundMessage();
+    QCOMPARE(message, QStringLiteral("That the hadith.dat file was not found? \r\n\r\nCreate a text file named "
+                                     "hadith.dat using NotePad with 1 tip per line. Then place it in the "
+                                     "same directory as the application. "));
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(ui.TipText->toPlainText(), message);
+    QCOMPARE(ui.Totallblv->text(), QStringLiteral("0"));
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("???????"));
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Loading..."));
+    QCOMPARE(ui.Label3->text(), QStringLiteral("Loading.."));
+
+    ui.cmdNextTip->click();
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
+    QCOMPARE(ui.TipText->toPlainText(), message);
+}
+
+void TestFrmTip::emptyFile()
+{
+    frmTip *w = load(QByteArray(""));
+    const auto &ui = w->ui();
+    QCOMPARE(ui.Totallblv->text(), QStringLiteral("0"));
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Loading Hadith....\n"));
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Loading..."));
+}
+
+void TestFrmTip::unreadableFileSaysWhy()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("root reads every file");
+    QFile f(m_dataFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("secret\r\n");
+    f.close();
+    QVERIFY(QFile::setPermissions(m_dataFile, QFileDevice::WriteOwner));
+    frmTip *w = load(QByteArray());
+    const QString text = w->ui().TipText->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("The hadith.dat file could not be read: ")), qPrintable(text));
+    QVERIFY(text.contains(QDir::toNativeSeparators(m_dataFile)));
+    QCOMPARE(w->ui().Totallblv->text(), QStringLiteral("0"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestFrmTip::lineWithoutSourceEmptiesTheLabels()
+{
+    Settings s = settings();
+    QVERIFY(s.setRandom(false));
+    frmTip *w = load("first$src*nar\r\nno marks here\r\n");
+    const auto &ui = w->ui();
+    QCOMPARE(ui.Label3->text(), QStringLiteral("src"));
+    ui.cmdNextTip->click();
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("no marks here"));
+    QCOMPARE(ui.Label3->text(), QString());
+    QCOMPARE(ui.Label2->text(), QString());
+}
+
+void TestFrmTip::tipTextIsShownAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("saying");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("narrator");
+
+    QTest::newRow("arabic, right to left")
+        << QByteArray("\xD8\xA7\xD9\x84\xD8\xAF\xD9\x8A\xD9\x86 \xD8\xA7\xD9\x84\xD9\x86\xD8\xB5\xD9\x8A\xD8\xAD\xD8\xA9"
+                      "$\xD9\x85\xD8\xB3\xD9\x84\xD9\x85 55*\xD8\xAA\xD9\x85\xD9\x8A\xD9\x85")
+        << QStringLiteral("الدين النصيحة") << QStringLiteral("مسلم 55") << QStringLiteral("تميم");
+    QTest::newRow("markup stays text")
+        << QByteArray("<b>bold</b>$<img src=x>*<i>n</i>") << QStringLiteral("<b>bold</b>")
+        << QStringLiteral("<img src=x>") << QStringLiteral("<i>n</i>");
+    QTest::newRow("ampersand is not an access key")
+        << QByteArray("a & b$Q&A*T&T") << QStringLiteral("a & b") << QStringLiteral("Q&A") << QStringLiteral("T&T");
+    QTest::newRow("windows-1252 file") << QByteArray("caf\xE9$s\x92s*\x80") << QStringLiteral("café")
+                                       << QStringLiteral("s’s") << QStringLiteral("€");
+}
+
+void TestFrmTip::tipTextIsShownAsWritten()
+{
+    QFETCH(QByteArray, line);
+    frmTip *w = load(line);
+    const auto &ui = w->ui();
+    QTEST(ui.TipText->toPlainText(), "saying");
+    QTEST(ui.Label3->text(), "source");
+    QTEST(ui.Label2->text(), "narrator");
+    QCOMPARE(ui.Label3->textFormat(), Qt::PlainText);
+    QCOMPARE(ui.Label2->textFormat(), Qt::PlainText);
+}
+
+void TestFrmTip::caretAfterFirstCharacter()
+{
+    frmTip *w = load("Saying$s*n\r\n");
+    QCOMPARE(w->ui().TipText->textCursor().position(), 1);
+    QVERIFY(!w->ui().TipText->textCursor().hasSelection());
+}
+
+void TestFrmTip::tipTextCannotBeEdited()
+{
+    frmTip *w = load("Saying$s*n\r\n");
+    QPlainTextEdit *text = w->ui().TipText;
+    text->setFocus();
+    QTest::keyClicks(text, "xyz");
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Saying"));
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestFrmTip::escAndEnterPressOk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestFrmTip::escAndEnterPressOk()
+{
+    QFETCH(int, key);
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QPointer<frmTip> guard(w);
+    QTest::keyClick(w->ui().Picture1, Qt::Key(key));
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(!settings().firstTime());
+}
+
+void TestFrmTip::enterPressesTheFocusedButton()
+{
+    QVERIFY(settings().setRandom(false));
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto &ui = w->ui();
+    QTest::mouseClick(ui.cmdNextTip, Qt::LeftButton);
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("2"));
+    QCOMPARE(QApplication::focusWidget(), ui.cmdNextTip);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("3"));
+    QVERIFY(frmTip::existing());
+    // Esc still presses OK.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!frmTip::existing());
+}
+
+void TestFrmTip::focusAndTabOrder()
+{
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto &ui = w->ui();
+    QCOMPARE(QApplication::focusWidget(), ui.Picture1);
+    const QList<QWidget *> expected{static_cast<QWidget *>(ui.TipText), ui.options_btn, ui.About_btn, ui.cmdNextTip,
+                                    ui.cmdOK, ui.btnHelp, ui.Picture1};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
+    }
+}
+
+void TestFrmTip::everyCaptionFits()
+{
+    frmTip *w = load(tenTips());
+    const auto controls = w->findChildren<QWidget *>();
+    int checked = 0;
+    for (QWidget *c : controls) {
+        if (!qobject_cast<QLabel *>(c) && !qobject_cast<QAbstractButton *>(c) && !qobject_cast<QGroupBox *>(c))
+            continue;
+        if (c->objectName() == QLatin1String("Label2") || c->objectName() == QLatin1String("Label3"))
+            continue; // these show data of any length
+        QVERIFY2(TwipLayout::captionFits(c, c->size()), qPrintable(c->objectName()));
+        // Inside its parent too.
+        QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(c->objectName()));
+        ++checked;
+    }
+    QVERIFY(checked >= 15);
+}
+
+void TestFrmTip::registrationFailureDoesNotStopTheLoad()
+{
+    m_launcher->fail = true;
+    QTest::ignoreMessage(QtWarningMsg, "quenrith: could not register to start at login: cannot start");
+    frmTip *w = load(tenTips(), 0.0f);
+    QCOMPARE(w->ui().Currentlblv->text(), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestFrmTip)
+#include "tst_frmtip.moc"
