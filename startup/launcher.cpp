@@ -8,14 +8,6 @@ namespace quenrith {
 
 namespace {
 
-// Until the desktop's own start-at-login entry is written, a platform
-// without the registry editor leaves the file as it is.
-class KeepFileLauncher : public StartupLauncher
-{
-public:
-    StartupResult launch(const QString &, qint32) override { return {}; }
-};
-
 StartupLauncher *g_override = nullptr;
 
 } // namespace

@@ -35,4 +35,9 @@ reg="$E2E_TMP/work/Regtemp.reg"
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="%s\\\\quenrith.exe"\r\n\r\n' "$E2E_TMP/work" | od -c)
 [ "$(od -c <"$reg")" = "$expected" ] || { od -c "$reg"; fail "Regtemp.reg differs"; }
 
+# On Linux the first run also asks the desktop to start the program at login.
+entry="$XDG_CONFIG_HOME/autostart/quenrith.desktop"
+[ -f "$entry" ] || fail "no autostart entry at $entry"
+grep -qxF "Exec=\"$exe\"" "$entry" || { cat "$entry"; fail "the autostart entry does not start $exe"; }
+
 echo "PASS: e2e main window"
