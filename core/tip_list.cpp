@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <climits>
@@ -166,7 +167,13 @@ QString TipList::item(qint32 position) const
     if (end > begin && d[end - 1] == '\r')
         --end;
     const QByteArrayView line(d + begin, end - begin);
-    return m_encoding == Encoding::Utf8 ? QString::fromUtf8(line) : decodeWindows1252(line);
+    if (m_encoding == Encoding::Windows1252)
+        return decodeWindows1252(line);
+    // Only the file's own leading BOM is dropped (by fromBytes); a U+FEFF
+    // that starts a later line is text, which QString::fromUtf8 would drop.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom
+                                                    | QStringConverter::Flag::Stateless);
+    return utf8.decode(line);
 }
 
 LoadResult LoadTips(const QString &sFile, TipList &list)

@@ -19,7 +19,9 @@ inline constexpr char kRegistrationFileName[] = "Regtemp.reg";
 // The bytes of the registration file for `startDir`: three header lines,
 // then for mode 1 the entry naming quenrith.exe in that directory and an
 // empty line, for mode 0 the blanked entry; CR LF after every line. No value
-// when `startDir` holds a line break, which would add lines to the file.
+// when `startDir` holds a line break, which would add lines to the file, or
+// anything the system's code page cannot encode (such as an unpaired
+// surrogate), which would name another folder.
 std::optional<QByteArray> RegistrationFileContent(qint32 mode, const QString &startDir);
 
 // The path the registry editor is given: `startDir`, a backslash and the

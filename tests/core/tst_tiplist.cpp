@@ -98,6 +98,13 @@ void TestTipList::lines_data()
                                    << QStringList{"", "", "", "", "", "x"};
     QTest::newRow("NUL bytes stay in the entry")
         << QByteArray("a\0b\r\n", 5) << QStringList{QString::fromLatin1("a\0b", 3)};
+    // Only the file's own leading BOM is dropped; one that starts a later
+    // line, or follows it, is a U+FEFF in the text.
+    QTest::newRow("BOM starting a later line is kept")
+        << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF" "b")
+        << QStringList{"a", QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFb")};
+    QTest::newRow("second BOM is kept")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringList{QStringLiteral("\uFEFFx")};
 }
 
 void TestTipList::lines()

@@ -147,6 +147,10 @@ void TestRegister::lineBreakIsRefused_data()
     QTest::newRow("LF") << "C:\\a\n\"Evil\"=\"x";
     QTest::newRow("CR") << "C:\\a\rb";
     QTest::newRow("CR LF") << "C:\\a\r\n[HKEY_LOCAL_MACHINE\\x]";
+    // Nor is a name the system's code page cannot hold: it would be written
+    // with a stand-in character and name another folder.
+    QTest::newRow("unpaired low surrogate") << QStringLiteral("C:\\a") + QChar(0xDF4B);
+    QTest::newRow("unpaired high surrogate") << QStringLiteral("C:\\") + QChar(0xD800) + u'b';
 }
 
 void TestRegister::lineBreakIsRefused()
