@@ -1,0 +1,20 @@
+#include "beep.h"
+
+#include <QApplication>
+
+namespace quenrith {
+
+namespace {
+int g_beeps = 0;
+}
+
+void Beep()
+{
+    ++g_beeps;
+    QApplication::beep();
+}
+
+int beepCount() { return g_beeps; }
+void resetBeepCount() { g_beeps = 0; }
+
+} // namespace quenrith

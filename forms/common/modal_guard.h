@@ -1,0 +1,44 @@
+#pragma once
+// Makes a window keep the focus the way a modal window does, while it stays
+// an ordinary modeless window: as long as it is shown, any other window of
+// the program that is activated, clicked or typed into gets a beep, does
+// nothing, and hands the focus back. Windows of other programs do not count,
+// and neither do the program's message boxes, so a warning raised by the
+// guarded window itself can be answered. Hiding or closing the guarded
+// window ends the guard first, so closing it never rings.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+namespace quenrith {
+
+class Form;
+
+class ModalGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Guards `form` whenever it is shown; owned by it.
+    explicit ModalGuard(Form *form);
+    ~ModalGuard() override;
+
+    // The shown window that keeps the focus now (the one shown last), or
+    // nullptr.
+    static Form *keeper();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void engage();
+    void release();
+    bool blocks(QObject *watched, QEvent *event);
+    void intrusion();
+
+    QPointer<Form> m_form;
+    QElapsedTimer m_sinceBeep;
+};
+
+} // namespace quenrith

@@ -1,0 +1,28 @@
+#include "user_warning.h"
+
+#include <QMessageBox>
+
+namespace quenrith {
+
+namespace {
+std::function<void(const QString &)> g_receiver;
+}
+
+void WarnUser(QWidget *parent, const QString &text)
+{
+    if (g_receiver) {
+        g_receiver(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrith"), text, QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void setUserWarningReceiver(std::function<void(const QString &)> receiver)
+{
+    g_receiver = std::move(receiver);
+}
+
+} // namespace quenrith
