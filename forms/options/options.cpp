@@ -1,0 +1,257 @@
+#include "options.h"
+
+#include "conversions.h"
+#include "frmTip.h"
+#include "modal_guard.h"
+#include "module1.h"
+#include "register_startup.h"
+#include "settings.h"
+#include "twip_layout.h"
+#include "user_warning.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+
+#include <limits>
+
+namespace quenrith {
+
+namespace {
+
+// A check box the user turns on or off; the grey state comes only from a
+// stored "2", and a click on it checks the box.
+class TwoStateCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override
+    {
+        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+};
+
+template <class T>
+T *named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1StringView(name));
+    return w;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = named(new QPushButton(text, parent), name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+qint16 checkValue(const QCheckBox *box)
+{
+    switch (box->checkState()) {
+    case Qt::Unchecked:
+        return 0;
+    case Qt::Checked:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+} // namespace
+
+options::options(QWidget *parent)
+    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("options"));
+    setWindowTitle(QStringLiteral("Quenrith options"));
+    new ModalGuard(this);
+    buildControls();
+    Form_Load();
+}
+
+options::~options() = default;
+
+void options::buildControls()
+{
+    Controls &c = m_ui;
+    TwipLayout layout(this);
+    layout.setClientSize(5295, 1920);
+
+    // Created in the stored order, so what lies later is drawn in front:
+    // the option buttons and the number lie over Frame2, not in it.
+    c.Frame1 = named(new QGroupBox(QStringLiteral("Startup"), this), "Frame1");
+    layout.place(c.Frame1, 120, 120, 2535, 615);
+    c.chLoadHadith = named(new TwoStateCheckBox(QStringLiteral("Load when windows starts"), c.Frame1),
+                           "chLoadHadith");
+    layout.place(c.chLoadHadith, 120, 240, 2175, 255);
+
+    // Never shown, so not part of the layout's fitting.
+    c.temptext = named(new QLineEdit(QStringLiteral("This text box is for internal use"), this),
+                       "temptext");
+    c.temptext->hide();
+
+    c.Command1 = makeButton(this, "Command1", QStringLiteral("OK, Insh'Allah!"));
+    layout.place(c.Command1, 4095, 165, 1035, 555);
+
+    c.Frame2 = named(new QGroupBox(QStringLiteral("Hadith Seek"), this), "Frame2");
+    layout.place(c.Frame2, 120, 840, 5055, 975);
+    c.Option1 = named(new QRadioButton(QStringLiteral("Show Hadiths Randomly"), this), "Option1");
+    layout.place(c.Option1, 240, 1080, 2055, 255);
+    c.Option2 = named(new QRadioButton(QStringLiteral("Show Hadiths in Oder Starting from Hadith #"),
+                                       this),
+                      "Option2");
+    layout.place(c.Option2, 240, 1320, 3495, 375);
+
+    c.Text1 = named(new QLineEdit(QStringLiteral("1"), this), "Text1");
+    c.Text1->setReadOnly(true); // changed only by "+" and "-"
+    c.Text1->setAccessibleName(QStringLiteral("Start from hadith"));
+    layout.place(c.Text1, 3720, 1320, 375, 285);
+
+    c.btn_add = makeButton(this, "btn_add", QStringLiteral("+"));
+    c.btn_add->setAccessibleName(QStringLiteral("One more"));
+    layout.place(c.btn_add, 4200, 1320, 255, 255);
+    c.btn_sub = makeButton(this, "btn_sub", QStringLiteral("-"));
+    c.btn_sub->setAccessibleName(QStringLiteral("One less"));
+    layout.place(c.btn_sub, 4440, 1320, 255, 255);
+
+    layout.apply(false); // a sizing border; the controls stay where they are
+    c.temptext->setGeometry(layout.px(2700), layout.px(180), layout.px(1215), layout.px(570));
+
+    c.Frame1->setFocusPolicy(Qt::NoFocus);
+    c.Frame2->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(c.chLoadHadith, c.Command1);
+    setTabOrder(c.Command1, c.Option1);
+    setTabOrder(c.Option1, c.Option2);
+    setTabOrder(c.Option2, c.Text1);
+    setTabOrder(c.Text1, c.btn_add);
+    setTabOrder(c.btn_add, c.btn_sub);
+    setTabOrder(c.btn_sub, c.temptext);
+    c.chLoadHadith->setFocus();
+
+    // "+" and "-" act when a mouse button goes down on them, any button;
+    // their keyboard click does nothing.
+    c.btn_add->installEventFilter(this);
+    c.btn_sub->installEventFilter(this);
+    connect(c.Command1, &QPushButton::clicked, this, &options::Command1_Click);
+}
+
+void options::Form_Load()
+{
+    const Settings settings;
+    switch (settings.showAtStartup()) {
+    case 0:
+        m_ui.chLoadHadith->setCheckState(Qt::Unchecked);
+        break;
+    case 2:
+        m_ui.chLoadHadith->setCheckState(Qt::PartiallyChecked);
+        break;
+    default:
+        m_ui.chLoadHadith->setCheckState(Qt::Checked);
+        break;
+    }
+    // Both start clear: either may stay so when neither stored value is True.
+    m_ui.Option1->setChecked(settings.random());
+    if (settings.order())
+        m_ui.Option2->setChecked(true); // which clears Option1
+    // Shown as stored when it is a number; "+" and "-" count from 1 otherwise.
+    const QString start = settings.startText();
+    m_ui.Text1->setText(parseInt32(start) ? start : QStringLiteral("1"));
+}
+
+qint32 options::Text1Number() const { return parseInt32(m_ui.Text1->text()).value_or(1); }
+
+bool options::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // A double click is a second press.
+        if (watched == m_ui.btn_add)
+            btn_add_MouseDown();
+        else if (watched == m_ui.btn_sub)
+            btn_sub_MouseDown();
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void options::btn_add_MouseDown()
+{
+    const qint32 n = Text1Number();
+    // No upper limit but the number's own: it stays at the largest.
+    m_ui.Text1->setText(QString::number(n < std::numeric_limits<qint32>::max() ? n + 1 : n));
+}
+
+void options::btn_sub_MouseDown()
+{
+    qint32 n = Text1Number();
+    if (n > std::numeric_limits<qint32>::min())
+        --n;
+    if (n == 0)
+        n = 1;
+    m_ui.Text1->setText(QString::number(n));
+}
+
+void options::Command1_Click()
+{
+    QStringList problems;
+    Settings settings;
+    bool saved = settings.setShowAtStartup(checkValue(m_ui.chLoadHadith));
+    saved = settings.setRandom(m_ui.Option1->isChecked()) && saved;
+    saved = settings.setOrder(m_ui.Option2->isChecked()) && saved;
+    if (Text1Number() == 0)
+        m_ui.Text1->setText(QStringLiteral("1"));
+    saved = settings.setStartText(m_ui.Text1->text()) && saved;
+    if (!saved)
+        problems << QStringLiteral("The options could not be saved in %1.").arg(settings.location());
+
+    frmTip *tip = frmTip::existing();
+    if (m_ui.Option2->isChecked()) {
+        Module1::CurrentIndex = settings.start();
+        // Shows the chosen tip at once; a number past the list shows tip 1.
+        if (tip)
+            tip->DisplayCurrentTip();
+    }
+    if (tip) {
+        tip->ui().Currentlblv->setText(QString::number(Module1::CurrentIndex));
+        if (m_ui.Option1->isChecked())
+            tip->ui().Methodlblv->setText(QStringLiteral("Random"));
+        else if (m_ui.Option2->isChecked())
+            tip->ui().Methodlblv->setText(QStringLiteral("By order"));
+    }
+
+    // The grey state registers nothing either way.
+    const qint16 state = checkValue(m_ui.chLoadHadith);
+    if (state == 1 || state == 0) {
+        const StartupResult result = Module1::RegisterStartup(state);
+        if (!result.ok) {
+            problems << (state == 1
+                             ? QStringLiteral("Quenrith could not set itself to start at login: %1")
+                             : QStringLiteral("Quenrith could not stop starting at login: %1"))
+                            .arg(result.error);
+        }
+    }
+    if (!problems.isEmpty())
+        WarnUser(this, problems.join(QStringLiteral("\n\n")));
+
+    unload();
+}
+
+void options::closeEvent(QCloseEvent *event)
+{
+    // Only "OK, Insh'Allah!" closes the window, and it saves first; a close
+    // from the window manager (Alt+F4) is refused.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace quenrith
