@@ -1,0 +1,98 @@
+#include "Form1.h"
+
+#include "artwork.h"
+#include "twip_layout.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+
+namespace quenrith {
+
+Form1::Form1(QWidget *parent)
+    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Help!"));
+    setWindowIcon(artwork::helpIcon());
+    buildControls();
+    setText(helpText());
+}
+
+Form1::~Form1() = default;
+
+QString Form1::helpText()
+{
+    const QStringList lines = {
+        QStringLiteral("Assalamu Alaikum!"),
+        QString(),
+        QString(),
+        QStringLiteral("Here's some help ...."),
+        QString(),
+        QStringLiteral("OK Button: This will exit Quenrith."),
+        QString(),
+        QStringLiteral("Next Button: This will display the next hadith (or another random hadith if "
+                       "chosen)"),
+        QString(),
+        QStringLiteral("About Button: Information on the program and author."),
+        QString(),
+        QStringLiteral("Options Button: This brings up the options menu."),
+        QString(),
+        QStringLiteral("In the options menu, you have the choice to make the program Start everytime "
+                       "you "),
+        QStringLiteral("enter windows and you can choose to have the hadiths displayed randomly or in "),
+        QStringLiteral("order (that they were enterd into the Quenrith's database)."),
+    };
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void Form1::buildControls()
+{
+    Controls &c = m_ui;
+    TwipLayout layout(this);
+    layout.setClientSize(6660, 4290);
+
+    c.Text1 = new QPlainTextEdit(this);
+    c.Text1->setObjectName(QStringLiteral("Text1"));
+    c.Text1->setAccessibleName(QStringLiteral("Help"));
+    c.Text1->setReadOnly(true); // the user may select and copy, not edit
+    c.Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    c.Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    c.Text1->setTabChangesFocus(true);
+    layout.place(c.Text1, 240, 240, 6150, 3420);
+
+    c.Command1 = new QPushButton(QStringLiteral("OK"), this);
+    c.Command1->setObjectName(QStringLiteral("Command1"));
+    c.Command1->setAutoDefault(false);
+    layout.place(c.Command1, 2760, 3765, 990, 390);
+
+    layout.apply();
+
+    setTabOrder(c.Text1, c.Command1);
+    c.Text1->setFocus();
+    connect(c.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void Form1::setText(const QString &text)
+{
+    m_text = text;
+    // The box breaks lines at LF only; the text keeps its CR LF.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_ui.Text1->setPlainText(shown);
+}
+
+void Form1::Command1_Click() { unload(); }
+
+} // namespace quenrith
