@@ -1,7 +1,10 @@
 #include "frmTip.h"
 
+#include "Form1.h"
 #include "artwork.h"
+#include "frmAbout.h"
 #include "module1.h"
+#include "options.h"
 #include "register_startup.h"
 #include "settings.h"
 #include "tip_line.h"
@@ -24,6 +27,13 @@ namespace quenrith {
 namespace {
 
 QString g_dataFileForTesting;
+
+void showWindow(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
@@ -154,6 +164,9 @@ void frmTip::buildControls()
     setCancelButton(c.cmdOK);
     connect(c.cmdOK, &QPushButton::clicked, this, &frmTip::cmdOK_Click);
     connect(c.cmdNextTip, &QPushButton::clicked, this, &frmTip::cmdNextTip_Click);
+    connect(c.options_btn, &QPushButton::clicked, this, &frmTip::options_btn_Click);
+    connect(c.About_btn, &QPushButton::clicked, this, &frmTip::About_btn_Click);
+    connect(c.btnHelp, &QPushButton::clicked, this, &frmTip::btnHelp_Click);
 
     // Centred on the screen when first shown.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -286,6 +299,14 @@ void frmTip::cmdOK_Click()
         qWarning("quenrith: could not save the options");
     unload();
 }
+
+// The three other windows are created on the first press and only shown
+// again on the next; they are not owned by this window.
+void frmTip::options_btn_Click() { showWindow(options::instance()); }
+
+void frmTip::About_btn_Click() { showWindow(frmAbout::instance()); }
+
+void frmTip::btnHelp_Click() { showWindow(Form1::instance()); }
 
 void frmTip::Form_Unload()
 {

@@ -85,6 +85,9 @@ private:
     void AdvanceTip();
     void cmdNextTip_Click();
     void cmdOK_Click();
+    void options_btn_Click();
+    void About_btn_Click();
+    void btnHelp_Click();
     void setTipText(const QString &text);
 
     Controls m_ui;
