@@ -1,0 +1,497 @@
+// The about and help windows: their texts, looks and keys, how the main
+// window's buttons open them, and how long they live.
+
+#include "Form1.h"
+#include "artwork.h"
+#include "beep.h"
+#include "frmAbout.h"
+#include "frmTip.h"
+#include "isolated_env.h"
+#include "modal_guard.h"
+#include "module1.h"
+#include "options.h"
+#include "program_lifetime.h"
+#include "recording_launcher.h"
+#include "twip_layout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace quenrith;
+
+namespace {
+
+QByteArray tenTips()
+{
+    QByteArray out;
+    for (int i = 1; i <= 10; ++i)
+        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
+               + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+// The scale a window was laid out at, from its client width in twips.
+double scaleOf(const QWidget *window, int clientTwips)
+{
+    return window->width() * 15.0 / clientTwips;
+}
+
+} // namespace
+
+class TestAboutHelp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void captions_data();
+    void captions();
+    void helpText();
+    void everyCaptionFits_data();
+    void everyCaptionFits();
+    void windowLooks_data();
+    void windowLooks();
+    void aboutPlacedFromTheScreenCorner();
+    void helpCentred();
+    void etchedSeparator();
+    void aboutIcon();
+    void keys_data();
+    void keys();
+    void buttonCreatesOnceAndShowsAgain_data();
+    void buttonCreatesOnceAndShowsAgain();
+    void helpIsIndependent();
+    void windowOutlivesTheMainWindow_data();
+    void windowOutlivesTheMainWindow();
+
+private:
+    frmTip *loadMain(float r = 0.35f); // 0.35 picks tip 4 of 10
+    QWidget *create(const QString &window);
+
+    std::unique_ptr<IsolatedEnv> m_env;
+    std::unique_ptr<RecordingLauncher> m_launcher;
+};
+
+void TestAboutHelp::init()
+{
+    m_env = std::make_unique<IsolatedEnv>();
+    m_launcher = std::make_unique<RecordingLauncher>();
+    setStartupLauncher(m_launcher.get());
+    const QString data = m_env->path(QStringLiteral("hadith.dat"));
+    QFile f(data);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(tenTips()) > 0);
+    f.close();
+    frmTip::setDataFilePathForTesting(data);
+    Module1::CurrentIndex = 0;
+    resetBeepCount();
+}
+
+void TestAboutHelp::cleanup()
+{
+    delete Form1::existing();
+    delete frmAbout::existing();
+    delete options::existing();
+    delete frmTip::existing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    QVERIFY(!ModalGuard::keeper());
+    frmTip::randomSource().setOverride({});
+    setStartupLauncher(nullptr);
+    m_launcher.reset();
+    m_env.reset();
+}
+
+frmTip *TestAboutHelp::loadMain(float r)
+{
+    frmTip::randomSource().setOverride([r] { return r; });
+    frmTip *w = frmTip::instance();
+    w->show();
+    return w;
+}
+
+QWidget *TestAboutHelp::create(const QString &window)
+{
+    if (window == QLatin1String("frmAbout"))
+        return frmAbout::instance();
+    if (window == QLatin1String("Form1"))
+        return Form1::instance();
+    return options::instance();
+}
+
+void TestAboutHelp::captions_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control"); // empty: the window's own caption
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("about caption") << "frmAbout" << "" << "About Quenrith!";
+    QTest::newRow("about Label1") << "frmAbout" << "Label1" << "Bismillah Rahman Rahim";
+    QTest::newRow("about lblTitle") << "frmAbout" << "lblTitle" << "Quenrith";
+    QTest::newRow("about lblVersion") << "frmAbout" << "lblVersion" << "Version  1.0";
+    QTest::newRow("about cmdOK") << "frmAbout" << "cmdOK" << "OK";
+    QTest::newRow("help caption") << "Form1" << "" << "Help!";
+    QTest::newRow("help Command1") << "Form1" << "Command1" << "OK";
+    QTest::newRow("options caption") << "options" << "" << "Quenrith options";
+    QTest::newRow("options Frame1") << "options" << "Frame1" << "Startup";
+    QTest::newRow("options chLoadHadith") << "options" << "chLoadHadith" << "Load when windows starts";
+    QTest::newRow("options temptext") << "options" << "temptext" << "This text box is for internal use";
+    QTest::newRow("options Command1") << "options" << "Command1" << "OK, Insh'Allah!";
+    QTest::newRow("options Frame2") << "options" << "Frame2" << "Hadith Seek";
+    QTest::newRow("options Option1") << "options" << "Option1" << "Show Hadiths Randomly";
+    QTest::newRow("options Option2") << "options" << "Option2" << "Show Hadiths in Oder Starting from Hadith #";
+    QTest::newRow("options btn_add") << "options" << "btn_add" << "+";
+    QTest::newRow("options btn_sub") << "options" << "btn_sub" << "-";
+}
+
+void TestAboutHelp::captions()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QWidget *w = create(window);
+    QCOMPARE(w->objectName(), window);
+    if (control.isEmpty()) {
+        QCOMPARE(w->windowTitle(), text);
+        return;
+    }
+    QObject *c = w->findChild<QObject *>(control);
+    QVERIFY2(c, qPrintable(control));
+    if (auto *label = qobject_cast<QLabel *>(c)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    } else if (auto *group = qobject_cast<QGroupBox *>(c)) {
+        QCOMPARE(group->title(), text);
+    } else {
+        QCOMPARE(c->property("text").toString(), text); // buttons and text boxes
+    }
+}
+
+void TestAboutHelp::helpText()
+{
+    const QStringList lines = {
+        QStringLiteral("Assalamu Alaikum!"),
+        QString(),
+        QString(),
+        QStringLiteral("Here's some help ...."),
+        QString(),
+        QStringLiteral("OK Button: This will exit Quenrith."),
+        QString(),
+        QStringLiteral("Next Button: This will display the next hadith (or another random hadith if chosen)"),
+        QString(),
+        QStringLiteral("About Button: Information on the program and author."),
+        QString(),
+        QStringLiteral("Options Button: This brings up the options menu."),
+        QString(),
+        QStringLiteral("In the options menu, you have the choice to make the program Start everytime you "),
+        QStringLiteral("enter windows and you can choose to have the hadiths displayed randomly or in "),
+        QStringLiteral("order (that they were enterd into the Quenrith's database)."),
+    };
+    Form1 *help = Form1::instance();
+    // Held with CR LF after every line, the last too.
+    QCOMPARE(help->text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QCOMPARE(Form1::helpText(), help->text());
+
+    // Shown one line per paragraph, and an empty one after the last CR LF.
+    const QTextDocument *doc = help->ui().Text1->document();
+    QCOMPARE(doc->blockCount(), lines.size() + 1);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(doc->findBlockByNumber(i).text(), lines.at(i));
+    QCOMPARE(doc->lastBlock().text(), QString());
+    QVERIFY(!help->ui().Text1->toPlainText().contains(u'\r'));
+
+    QVERIFY(help->ui().Text1->isReadOnly());
+    QCOMPARE(help->ui().Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestAboutHelp::everyCaptionFits_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("about") << "frmAbout";
+    QTest::newRow("help") << "Form1";
+    QTest::newRow("options") << "options";
+}
+
+void TestAboutHelp::everyCaptionFits()
+{
+    QFETCH(QString, window);
+    QWidget *w = create(window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    int checked = 0;
+    const auto controls = w->findChildren<QWidget *>();
+    for (QWidget *c : controls) {
+        if (!c->isVisible())
+            continue;
+        if (!qobject_cast<QLabel *>(c) && !qobject_cast<QAbstractButton *>(c)
+            && !qobject_cast<QGroupBox *>(c))
+            continue;
+        QVERIFY2(TwipLayout::captionFits(c, c->size()), qPrintable(c->objectName()));
+        QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(c->objectName()));
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+}
+
+void TestAboutHelp::windowLooks_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::addColumn<bool>("icon");
+
+    QTest::newRow("options: no close box, sizing border") << "options" << int(Qt::Window) << false << false << false;
+    QTest::newRow("about: tool window, no task-bar entry") << "frmAbout" << int(Qt::Tool) << true << true << true;
+    QTest::newRow("help") << "Form1" << int(Qt::Window) << true << true << true;
+}
+
+void TestAboutHelp::windowLooks()
+{
+    QFETCH(QString, window);
+    QFETCH(int, type);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, fixedSize);
+    QFETCH(bool, icon);
+    QWidget *w = create(window);
+    const Qt::WindowFlags flags = w->windowFlags();
+    QCOMPARE(int(flags & Qt::WindowType_Mask), type);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), closeBox);
+    QCOMPARE(flags.testFlag(Qt::WindowSystemMenuHint), closeBox);
+    QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
+    QCOMPARE(!w->windowIcon().isNull(), icon);
+    QVERIFY(!w->parentWidget()); // no window owns another
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+void TestAboutHelp::aboutPlacedFromTheScreenCorner()
+{
+    frmAbout *about = frmAbout::instance();
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const double s = scaleOf(about, 5730);
+    const QPoint corner = QGuiApplication::primaryScreen()->geometry().topLeft();
+    const QPoint at = about->geometry().topLeft() - corner;
+    QVERIFY2(std::abs(at.x() - 2340 * s / 15) <= 1, qPrintable(QString::number(at.x())));
+    QVERIFY2(std::abs(at.y() - 1935 * s / 15) <= 1, qPrintable(QString::number(at.y())));
+    QVERIFY(std::abs(about->height() - 3225 * s / 15) <= 1);
+}
+
+void TestAboutHelp::helpCentred()
+{
+    Form1 *help = Form1::instance();
+    help->show();
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    const QPoint off = help->frameGeometry().center()
+                       - QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+}
+
+void TestAboutHelp::etchedSeparator()
+{
+    frmAbout *about = frmAbout::instance();
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const auto &ui = about->ui();
+    QCOMPARE(ui.Line1_0->objectName(), QStringLiteral("Line1(0)"));
+    QCOMPARE(ui.Line1_1->objectName(), QStringLiteral("Line1(1)"));
+
+    // What is drawn: grey, then white two pixels high, from the left of the
+    // white line to the end of both.
+    const QImage image = about->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const int y = ui.Line1_1->y();
+    for (const int x : {ui.Line1_0->x(), about->width() / 2, ui.Line1_0->geometry().right()}) {
+        const auto at = [&](int px, int py) { return image.pixelColor(int(px * dpr), int(py * dpr)).rgb(); };
+        QCOMPARE(at(x, y), QColor(128, 128, 128).rgb());
+        QCOMPARE(at(x, y + 1), QColor(Qt::white).rgb());
+        QCOMPARE(at(x, y + 2), QColor(Qt::white).rgb());
+        QVERIFY(at(x, y + 3) != QColor(Qt::white).rgb());
+    }
+    // The separator lies above the button row and across the window.
+    QVERIFY(y < ui.cmdOK->y());
+    QVERIFY(ui.Line1_1->x() < ui.Label1->x() + 2);
+    QVERIFY(ui.Line1_0->x() > ui.Line1_1->x());
+}
+
+void TestAboutHelp::aboutIcon()
+{
+    frmAbout *about = frmAbout::instance();
+    const QLabel *pic = about->ui().picIcon;
+    const int side = int(32 * scaleOf(about, 5730) + 0.5);
+    QCOMPARE(pic->size(), QSize(side, side));
+    QCOMPARE(pic->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    // The program's icon, not another picture.
+    const QImage expected = artwork::iconPixmap(artwork::programIcon(), QSize(side, side),
+                                                pic->pixmap().devicePixelRatio())
+                                .toImage();
+    QCOMPARE(pic->pixmap().toImage(), expected);
+    QVERIFY(!about->ui().lblDescription->text().isEmpty());
+    QVERIFY(about->ui().lblDescription->text().startsWith(
+        QStringLiteral("Assalamu Alaikum,  I hope that this little program will benefit you.  "
+                       "Please check for updated version at ")));
+    QVERIFY(about->ui().lblDescription->text().endsWith(frmAbout::webAddress()));
+    QVERIFY(about->ui().lblDisclaimer->text().contains(u'@'));
+}
+
+void TestAboutHelp::keys_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focused"); // the control focused when it opens
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("about: Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Return) << true;
+    QTest::newRow("about: keypad Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Enter) << true;
+    QTest::newRow("about: Esc") << "frmAbout" << "cmdOK" << int(Qt::Key_Escape) << true;
+    QTest::newRow("about: Space") << "frmAbout" << "cmdOK" << int(Qt::Key_Space) << true;
+    QTest::newRow("help: Enter") << "Form1" << "Text1" << int(Qt::Key_Return) << false;
+    QTest::newRow("help: Esc") << "Form1" << "Text1" << int(Qt::Key_Escape) << false;
+}
+
+void TestAboutHelp::keys()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    QWidget *w = create(window);
+    QPointer<QWidget> alive(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    if (closes) {
+        QTRY_VERIFY(alive.isNull());
+    } else {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive.isNull());
+        QVERIFY(w->isVisible());
+    }
+    QCOMPARE(beepCount(), 0);
+}
+
+void TestAboutHelp::buttonCreatesOnceAndShowsAgain_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Options") << "options_btn" << "options";
+    QTest::newRow("About") << "About_btn" << "frmAbout";
+    QTest::newRow("Help!") << "btnHelp" << "Form1";
+}
+
+void TestAboutHelp::buttonCreatesOnceAndShowsAgain()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    frmTip *main = loadMain();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    auto *b = main->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    const int live = ProgramLifetime::liveCount();
+
+    QTest::mouseClick(b, Qt::LeftButton);
+    QWidget *first = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == window)
+            first = w;
+    }
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    QCOMPARE(ProgramLifetime::liveCount(), live + 1);
+
+    // Out of sight (say, behind others); the next press brings it back.
+    first->hide();
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(first->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), first);
+    QCOMPARE(ProgramLifetime::liveCount(), live + 1);
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows += w->objectName() == window;
+    QCOMPARE(windows, 1);
+    QCOMPARE(beepCount(), 0);
+}
+
+void TestAboutHelp::helpIsIndependent()
+{
+    frmTip *main = loadMain();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::mouseClick(main->ui().btnHelp, Qt::LeftButton);
+    Form1 *help = Form1::existing();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    frmTip::randomSource().setOverride([] { return 0.95f; });
+    QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
+    QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("10"));
+    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 10"));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeWindow(), main);
+    QVERIFY(help->isVisible());
+    QCOMPARE(beepCount(), 0);
+    QVERIFY(!ModalGuard::keeper());
+}
+
+void TestAboutHelp::windowOutlivesTheMainWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("ok");
+    QTest::newRow("help") << "btnHelp" << "Form1" << "Command1";
+    QTest::newRow("about") << "About_btn" << "frmAbout" << "cmdOK";
+}
+
+void TestAboutHelp::windowOutlivesTheMainWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    QFETCH(QString, ok);
+    frmTip *main = loadMain();
+    QTest::mouseClick(main->findChild<QPushButton *>(button), Qt::LeftButton);
+    QWidget *w = window == QLatin1String("Form1") ? static_cast<QWidget *>(Form1::existing())
+                                                  : frmAbout::existing();
+    QVERIFY(w);
+    QPointer<QWidget> alive(w);
+
+    if (window == QLatin1String("Form1"))
+        QTest::mouseClick(main->ui().cmdOK, Qt::LeftButton); // as the user closes it
+    else
+        main->close(); // the about window holds the focus; only the program can close it
+    QTRY_VERIFY(!frmTip::existing());
+    QVERIFY(!alive.isNull());
+    QVERIFY(w->isVisible());
+    QVERIFY(ProgramLifetime::liveCount() > 0); // the program keeps running
+
+    QTest::mouseClick(w->findChild<QPushButton *>(ok), Qt::LeftButton);
+    QTRY_VERIFY(alive.isNull());
+    QCOMPARE(ProgramLifetime::liveCount(), 0); // and now it ends
+}
+
+QTEST_MAIN(TestAboutHelp)
+#include "tst_about_help.moc"

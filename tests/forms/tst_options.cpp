@@ -1,0 +1,617 @@
+// The options window: what it shows from the stored values, "+" and "-",
+// what "OK, Insh'Allah!" stores and does to the main window and to the
+// start-at-login entry, and how it (and the about window) keeps the focus.
+
+#include "beep.h"
+#include "frmAbout.h"
+#include "frmTip.h"
+#include "isolated_env.h"
+#include "modal_guard.h"
+#include "module1.h"
+#include "options.h"
+#include "program_lifetime.h"
+#include "recording_launcher.h"
+#include "settings.h"
+#include "twip_layout.h"
+#include "user_warning.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace quenrith;
+
+namespace {
+
+QByteArray tenTips()
+{
+    QByteArray out;
+    for (int i = 1; i <= 10; ++i)
+        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
+               + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
+const QString kRandom = QStringLiteral("Random");
+const QString kOrder = QStringLiteral("Order");
+const QString kStart = QStringLiteral("Start");
+const QString kFirstTime = QStringLiteral("FirstTime");
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadShowsStoredValues_data();
+    void loadShowsStoredValues();
+    void plusAndMinus_data();
+    void plusAndMinus();
+    void keysDoNothingSpecial_data();
+    void keysDoNothingSpecial();
+    void choosingInOrderShowsTheTip_data();
+    void choosingInOrderShowsTheTip();
+    void choosingRandomKeepsTheTip();
+    void neitherChoiceLeavesTheMethodLabel();
+    void startAtLogin_data();
+    void startAtLogin();
+    void failuresAreShownToTheUser_data();
+    void failuresAreShownToTheUser();
+    void worksWithoutTheMainWindow();
+    void windowManagerCannotCloseIt();
+    void modalWindowKeepsTheFocus_data();
+    void modalWindowKeepsTheFocus();
+    void closingByOkNeverBeeps_data();
+    void closingByOkNeverBeeps();
+    void focusAndTabOrder();
+
+private:
+    frmTip *loadMain(float r = 0.35f); // 0.35 picks tip 4 of 10
+    options *openOptions(frmTip *main);
+    void store(const QString &key, const QString &text);
+    QString stored(const QString &key) const;
+
+    std::unique_ptr<IsolatedEnv> m_env;
+    std::unique_ptr<RecordingLauncher> m_launcher;
+    QStringList m_warnings;
+};
+
+void TestOptions::init()
+{
+    m_env = std::make_unique<IsolatedEnv>();
+    m_launcher = std::make_unique<RecordingLauncher>();
+    setStartupLauncher(m_launcher.get());
+    const QString data = m_env->path(QStringLiteral("hadith.dat"));
+    QFile f(data);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(tenTips()) > 0);
+    f.close();
+    frmTip::setDataFilePathForTesting(data);
+    Module1::CurrentIndex = 0;
+    resetBeepCount();
+    m_warnings.clear();
+    setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
+}
+
+void TestOptions::cleanup()
+{
+    delete options::existing();
+    delete frmAbout::existing();
+    delete frmTip::existing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Nothing else was left behind: no stray window, no form still counted.
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    QVERIFY(!ModalGuard::keeper());
+    setUserWarningReceiver({});
+    frmTip::randomSource().setOverride({});
+    setStartupLauncher(nullptr);
+    m_launcher.reset();
+    m_env.reset();
+}
+
+frmTip *TestOptions::loadMain(float r)
+{
+    frmTip::randomSource().setOverride([r] { return r; });
+    frmTip *w = frmTip::instance();
+    w->show();
+    // Active before anything else opens, as when the user clicks in it.
+    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+}
+
+options *TestOptions::openOptions(frmTip *main)
+{
+    QTest::mouseClick(main->ui().options_btn, Qt::LeftButton);
+    options *o = options::existing();
+    if (o && !QTest::qWaitForWindowActive(o))
+        return nullptr;
+    return o;
+}
+
+void TestOptions::store(const QString &key, const QString &text)
+{
+    QVERIFY(Settings().write(key, text));
+}
+
+QString TestOptions::stored(const QString &key) const
+{
+    return Settings().read(key, QStringLiteral("<none>"));
+}
+
+void TestOptions::loadShowsStoredValues_data()
+{
+    // A null text leaves the key unwritten.
+    QTest::addColumn<QString>("showAtStartup");
+    QTest::addColumn<QString>("random");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<bool>("option1");
+    QTest::addColumn<bool>("option2");
+    QTest::addColumn<QString>("text1");
+
+    const QString none;
+    QTest::newRow("fresh user") << none << none << none << none << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("unchecked") << "0" << none << none << none << int(Qt::Unchecked) << true << false << "1";
+    QTest::newRow("grey") << "2" << none << none << none << int(Qt::PartiallyChecked) << true << false << "1";
+    QTest::newRow("box 7 reads as checked") << "7" << none << none << none << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("box not a number") << "yes" << none << none << none << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("in order") << none << "False" << "True" << "3" << int(Qt::Checked) << false << true << "3";
+    QTest::newRow("both stored True: order wins") << none << "True" << "True" << none << int(Qt::Checked) << false << true << "1";
+    QTest::newRow("neither") << none << "False" << "False" << none << int(Qt::Checked) << false << false << "1";
+    QTest::newRow("Start abc") << none << none << none << "abc" << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("Start past 32 bits") << none << none << none << "99999999999" << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("Start 0 as stored") << none << none << none << "0" << int(Qt::Checked) << true << false << "0";
+    QTest::newRow("negative Start as stored") << none << none << none << "-3" << int(Qt::Checked) << true << false << "-3";
+}
+
+void TestOptions::loadShowsStoredValues()
+{
+    QFETCH(QString, showAtStartup);
+    QFETCH(QString, random);
+    QFETCH(QString, order);
+    QFETCH(QString, start);
+    QFETCH(int, box);
+    QFETCH(bool, option1);
+    QFETCH(bool, option2);
+    QFETCH(QString, text1);
+    if (!showAtStartup.isNull())
+        store(kShowAtStartup, showAtStartup);
+    if (!random.isNull())
+        store(kRandom, random);
+    if (!order.isNull())
+        store(kOrder, order);
+    if (!start.isNull())
+        store(kStart, start);
+
+    options *o = options::instance();
+    o->show();
+    const auto &ui = o->ui();
+    QCOMPARE(int(ui.chLoadHadith->checkState()), box);
+    QCOMPARE(ui.Option1->isChecked(), option1);
+    QCOMPARE(ui.Option2->isChecked(), option2);
+    QCOMPARE(ui.Text1->text(), text1);
+}
+
+void TestOptions::plusAndMinus_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("presses"); // '+' and '-', in order
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("text1");
+
+    QTest::newRow("- at 1 stays 1") << "1" << "-" << Qt::LeftButton << "1";
+    QTest::newRow("+ five times") << "1" << "+++++" << Qt::LeftButton << "6";
+    QTest::newRow("right click on +") << "1" << "+" << Qt::RightButton << "2";
+    QTest::newRow("middle click on -") << "5" << "-" << Qt::MiddleButton << "4";
+    QTest::newRow("+ past the tips") << "10" << "++" << Qt::LeftButton << "12";
+    QTest::newRow("+ stays at the largest") << "2147483647" << "+" << Qt::LeftButton << "2147483647";
+    QTest::newRow("- stays at the smallest") << "-2147483648" << "-" << Qt::LeftButton << "-2147483648";
+    QTest::newRow("+ counts from 1 after abc") << "abc" << "+" << Qt::LeftButton << "2";
+}
+
+void TestOptions::plusAndMinus()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, presses);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, text1);
+    store(kStart, start);
+
+    options *o = options::instance();
+    o->show();
+    for (const QChar c : presses) {
+        QPushButton *b = c == u'+' ? o->ui().btn_add : o->ui().btn_sub;
+        QTest::mousePress(b, button);
+        QTest::mouseRelease(b, button);
+    }
+    QCOMPARE(o->ui().Text1->text(), text1);
+}
+
+void TestOptions::keysDoNothingSpecial_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Space on +") << "btn_add" << int(Qt::Key_Space);
+    QTest::newRow("Space on -") << "btn_sub" << int(Qt::Key_Space);
+    QTest::newRow("Enter on +") << "btn_add" << int(Qt::Key_Return);
+    QTest::newRow("Enter in the check box") << "chLoadHadith" << int(Qt::Key_Return);
+    QTest::newRow("Esc in the check box") << "chLoadHadith" << int(Qt::Key_Escape);
+    QTest::newRow("Esc in the number") << "Text1" << int(Qt::Key_Escape);
+}
+
+void TestOptions::keysDoNothingSpecial()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    store(kStart, QStringLiteral("5"));
+    options *o = options::instance();
+    o->show();
+    QVERIFY(QTest::qWaitForWindowActive(o));
+    auto *w = o->findChild<QWidget *>(control);
+    QVERIFY(w);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(options::existing());
+    QVERIFY(o->isVisible());
+    QCOMPARE(o->ui().Text1->text(), QStringLiteral("5"));
+    QCOMPARE(stored(kStart), QStringLiteral("5"));
+    QCOMPARE(stored(kRandom), QStringLiteral("<none>")); // nothing saved
+}
+
+void TestOptions::choosingInOrderShowsTheTip_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("storedStart");
+    QTest::addColumn<QString>("shown"); // tip number on screen and in Currentlblv
+
+    QTest::newRow("3") << "3" << "3" << "3";
+    QTest::newRow("the last") << "10" << "10" << "10";
+    QTest::newRow("past the tips shows 1") << "15" << "15" << "1";
+    QTest::newRow("0 becomes 1") << "0" << "1" << "1";
+    QTest::newRow("below 1 shows 1") << "-2" << "-2" << "1";
+}
+
+void TestOptions::choosingInOrderShowsTheTip()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, storedStart);
+    QFETCH(QString, shown);
+    store(kStart, start);
+    frmTip *main = loadMain();
+    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+
+    options *o = openOptions(main);
+    QVERIFY(o);
+    QPointer<options> alive(o);
+    QTest::mouseClick(o->ui().Option2, Qt::LeftButton);
+    QVERIFY(o->ui().Option2->isChecked());
+    QVERIFY(!o->ui().Option1->isChecked());
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+
+    QTRY_VERIFY(alive.isNull()); // unloaded
+    QCOMPARE(stored(kOrder), QStringLiteral("True"));
+    QCOMPARE(stored(kRandom), QStringLiteral("False"));
+    QCOMPARE(stored(kStart), storedStart);
+    QCOMPARE(stored(kShowAtStartup), QStringLiteral("1"));
+    QCOMPARE(QString::number(Module1::CurrentIndex), shown);
+    const auto &ui = main->ui();
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + shown);
+    QCOMPARE(ui.Label3->text(), QStringLiteral("Source ") + shown);
+    QCOMPARE(ui.Currentlblv->text(), shown);
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("By order"));
+    QCOMPARE(beepCount(), 0);
+}
+
+void TestOptions::choosingRandomKeepsTheTip()
+{
+    store(kRandom, QStringLiteral("False"));
+    store(kOrder, QStringLiteral("True"));
+    store(kStart, QStringLiteral("6"));
+    frmTip *main = loadMain();
+    const auto &ui = main->ui();
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("7"));
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("By order"));
+
+    options *o = openOptions(main);
+    QVERIFY(o);
+    QTest::mouseClick(o->ui().Option1, Qt::LeftButton);
+    QVERIFY(!o->ui().Option2->isChecked());
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+    QTRY_VERIFY(!options::existing());
+
+    QCOMPARE(stored(kRandom), QStringLiteral("True"));
+    QCOMPARE(stored(kOrder), QStringLiteral("False"));
+    QCOMPARE(stored(kStart), QStringLiteral("6"));
+    QCOMPARE(Module1::CurrentIndex, 7);
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 7"));
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("7"));
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("Random"));
+}
+
+void TestOptions::neitherChoiceLeavesTheMethodLabel()
+{
+    store(kRandom, QStringLiteral("False"));
+    store(kOrder, QStringLiteral("False"));
+    frmTip *main = loadMain(); // neither: in order from 1
+    const auto &ui = main->ui();
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
+    ui.Methodlblv->setText(QStringLiteral("marker"));
+
+    options *o = openOptions(main);
+    QVERIFY(o);
+    QVERIFY(!o->ui().Option1->isChecked());
+    QVERIFY(!o->ui().Option2->isChecked());
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+    QTRY_VERIFY(!options::existing());
+
+    QCOMPARE(stored(kRandom), QStringLiteral("False"));
+    QCOMPARE(stored(kOrder), QStringLiteral("False"));
+    QCOMPARE(ui.Methodlblv->text(), QStringLiteral("marker"));
+    QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
+    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 1"));
+}
+
+void TestOptions::startAtLogin_data()
+{
+    QTest::addColumn<QString>("showAtStartup"); // null: never stored
+    QTest::addColumn<bool>("clickBox");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::addColumn<QList<qint32>>("modes");
+
+    QTest::newRow("checked registers") << QString() << false << "1" << QList<qint32>{1};
+    QTest::newRow("unchecked blanks") << QString() << true << "0" << QList<qint32>{0};
+    QTest::newRow("grey does nothing") << "2" << false << "2" << QList<qint32>{};
+    QTest::newRow("grey clicked is checked") << "2" << true << "1" << QList<qint32>{1};
+    QTest::newRow("unchecked clicked is checked") << "0" << true << "1" << QList<qint32>{1};
+}
+
+void TestOptions::startAtLogin()
+{
+    QFETCH(QString, showAtStartup);
+    QFETCH(bool, clickBox);
+    QFETCH(QString, storedAfter);
+    QFETCH(QList<qint32>, modes);
+    store(kFirstTime, QStringLiteral("False")); // the main window registers nothing
+    if (!showAtStartup.isNull())
+        store(kShowAtStartup, showAtStartup);
+    frmTip *main = loadMain();
+    const QString regFile = QDir(m_env->workDir()).filePath(QStringLiteral("Regtemp.reg"));
+    QVERIFY(!QFile::exists(regFile));
+
+    options *o = openOptions(main);
+    QVERIFY(o);
+    if (clickBox)
+        QTest::mouseClick(o->ui().chLoadHadith, Qt::LeftButton);
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+    QTRY_VERIFY(!options::existing());
+
+    QCOMPARE(stored(kShowAtStartup), storedAfter);
+    QCOMPARE(m_launcher->modes, modes);
+    if (modes.isEmpty()) {
+        QVERIFY(!QFile::exists(regFile));
+        return;
+    }
+    QCOMPARE(m_launcher->files,
+             QStringList{Module1::StartDir + QStringLiteral("\\Regtemp.reg")});
+    QFile f(regFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray header = "REGEDIT4\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+    if (modes.first() == 0) {
+        QCOMPARE(bytes, header + "\"Quenrith\"=\"\"\r\n"); // four lines
+    } else {
+        QVERIFY(bytes.startsWith(header + "\"Quenrith\"=\""));
+        QVERIFY(bytes.endsWith("\\\\quenrith.exe\"\r\n\r\n")); // five lines
+        QCOMPARE(bytes.count("\r\n"), 5);
+    }
+    QVERIFY(m_warnings.isEmpty());
+}
+
+void TestOptions::failuresAreShownToTheUser_data()
+{
+    QTest::addColumn<bool>("launcherFails");
+    QTest::addColumn<bool>("storeFails");
+    QTest::addColumn<QStringList>("expected"); // parts of the warning
+
+    QTest::newRow("launcher fails")
+        << true << false << QStringList{QStringLiteral("start at login"), QStringLiteral("cannot start")};
+    QTest::newRow("settings cannot be saved")
+        << false << true << QStringList{QStringLiteral("options could not be saved")};
+    QTest::newRow("both") << true << true
+                          << QStringList{QStringLiteral("options could not be saved"),
+                                         QStringLiteral("cannot start")};
+}
+
+void TestOptions::failuresAreShownToTheUser()
+{
+    QFETCH(bool, launcherFails);
+    QFETCH(bool, storeFails);
+    QFETCH(QStringList, expected);
+    frmTip *main = loadMain();
+    m_launcher->fail = launcherFails;
+    options *o = openOptions(main);
+    QVERIFY(o);
+    if (storeFails) {
+        // A file where the settings folder should be: nothing can be saved.
+        const QString folder = QFileInfo(Settings().location()).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+    QTRY_VERIFY(!options::existing()); // closes all the same
+
+    QCOMPARE(m_warnings.size(), 1);
+    for (const QString &part : expected)
+        QVERIFY2(m_warnings.first().contains(part), qPrintable(m_warnings.first()));
+    QVERIFY(frmTip::existing());
+}
+
+void TestOptions::worksWithoutTheMainWindow()
+{
+    // The main window may be gone while the options stay open.
+    frmTip *main = loadMain();
+    options *o = openOptions(main);
+    QVERIFY(o);
+    QVERIFY(main->close()); // the program's own closing is not blocked
+    QTRY_VERIFY(!frmTip::existing());
+    QVERIFY(ProgramLifetime::liveCount() > 0);
+
+    store(kStart, QStringLiteral("8"));
+    QTest::mouseClick(o->ui().Option2, Qt::LeftButton);
+    QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
+    QTRY_VERIFY(!options::existing());
+    QCOMPARE(Module1::CurrentIndex, 1); // "8" was not what the box showed
+    QCOMPARE(stored(kOrder), QStringLiteral("True"));
+    QCOMPARE(ProgramLifetime::liveCount(), 0);
+}
+
+void TestOptions::windowManagerCannotCloseIt()
+{
+    options *o = options::instance();
+    o->show();
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close); // as from the window manager
+    QCoreApplication::instance()->notify(o, &close);
+    QVERIFY(!close.isAccepted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(options::existing());
+    QVERIFY(o->isVisible());
+    QCOMPARE(stored(kRandom), QStringLiteral("<none>"));
+}
+
+void TestOptions::modalWindowKeepsTheFocus_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("intrusion");
+    QTest::addColumn<int>("beeps");
+
+    for (const char *window : {"options", "frmAbout"}) {
+        const QString w = QString::fromLatin1(window);
+        const QByteArray tag = QByteArray(window) + ": ";
+        QTest::newRow(tag + "main window activated") << w << "activate" << 1;
+        QTest::newRow(tag + "Next clicked") << w << "click Next" << 1;
+        QTest::newRow(tag + "OK right-clicked") << w << "right-click OK" << 1;
+        QTest::newRow(tag + "close box of the main window") << w << "close box" << 1;
+        QTest::newRow(tag + "Enter typed into the main window") << w << "Enter" << 0;
+    }
+}
+
+void TestOptions::modalWindowKeepsTheFocus()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, intrusion);
+    QFETCH(int, beeps);
+    frmTip *main = loadMain();
+    QVERIFY(main);
+    QPushButton *opener = window == QLatin1String("options") ? main->ui().options_btn
+                                                             : main->ui().About_btn;
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QWidget *modal = window == QLatin1String("options") ? static_cast<QWidget *>(options::existing())
+                                                        : frmAbout::existing();
+    QVERIFY(modal);
+    QVERIFY(QTest::qWaitForWindowActive(modal));
+    QCOMPARE(beepCount(), 0);
+    frmTip::randomSource().setOverride([] { return 0.95f; }); // Next would show tip 10
+
+    if (intrusion == QLatin1String("activate")) {
+        main->activateWindow();
+    } else if (intrusion == QLatin1String("click Next")) {
+        QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
+    } else if (intrusion == QLatin1String("right-click OK")) {
+        QTest::mouseClick(main->ui().cmdOK, Qt::RightButton);
+    } else if (intrusion == QLatin1String("close box")) {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close); // as from the window manager
+        QCoreApplication::instance()->notify(main, &close);
+    } else {
+        QTest::keyClick(main, Qt::Key_Return);
+    }
+
+    QTRY_COMPARE(beepCount(), beeps);
+    QTRY_COMPARE(QApplication::activeWindow(), modal);
+    QTest::qWait(50);
+    QCOMPARE(beepCount(), beeps); // once, and no tug of war after
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frmTip::existing());
+    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("4"));
+    QCOMPARE(ModalGuard::keeper(), modal);
+}
+
+void TestOptions::closingByOkNeverBeeps_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("options") << "options";
+    QTest::newRow("about") << "frmAbout";
+}
+
+void TestOptions::closingByOkNeverBeeps()
+{
+    QFETCH(QString, window);
+    frmTip *main = loadMain();
+    QVERIFY(main);
+    const bool isOptions = window == QLatin1String("options");
+    QTest::mouseClick(isOptions ? main->ui().options_btn : main->ui().About_btn, Qt::LeftButton);
+    QWidget *modal = isOptions ? static_cast<QWidget *>(options::existing()) : frmAbout::existing();
+    QVERIFY(modal);
+    QVERIFY(QTest::qWaitForWindowActive(modal));
+    QPointer<QWidget> alive(modal);
+
+    QTest::mouseClick(modal->findChild<QPushButton *>(isOptions ? QStringLiteral("Command1")
+                                                                : QStringLiteral("cmdOK")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(alive.isNull());
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    QVERIFY(!ModalGuard::keeper());
+
+    // The main window is usable again.
+    frmTip::randomSource().setOverride([] { return 0.95f; });
+    QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
+    QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("10"));
+    QCOMPARE(beepCount(), 0);
+}
+
+void TestOptions::focusAndTabOrder()
+{
+    options *o = options::instance();
+    o->show();
+    QVERIFY(QTest::qWaitForWindowActive(o));
+    const auto &ui = o->ui();
+    QCOMPARE(QApplication::focusWidget(), ui.chLoadHadith);
+    QCOMPARE(ui.Frame1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(ui.Frame2->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!ui.temptext->isVisible());
+    const QList<QWidget *> order = {ui.chLoadHadith, ui.Command1, ui.Option1, ui.Option2,
+                                    ui.Text1, ui.btn_add, ui.btn_sub, ui.temptext};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
+}
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
