@@ -1,10 +1,12 @@
 # Installs the Debian/Ubuntu packages that are missing, as root directly or
 # through sudo. Sourced by run.sh and test.sh; takes the package lists to use.
-#   deps_install build [test]
+#   deps_install build [test] [fuzz]
 
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
             libgl-dev fonts-dejavu-core)
 deps_test=(xvfb xauth xdotool x11-utils clang desktop-file-utils)
+# libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
+deps_fuzz=(clang libclang-rt-dev)
 
 deps_install() {
     local wanted=() missing=() pkg
@@ -12,6 +14,7 @@ deps_install() {
         case "$set" in
             build) wanted+=("${deps_build[@]}") ;;
             test) wanted+=("${deps_test[@]}") ;;
+            fuzz) wanted+=("${deps_fuzz[@]}") ;;
         esac
     done
     for pkg in "${wanted[@]}"; do
