@@ -269,17 +269,29 @@ void frmTip::DisplayCurrentTip()
     StarPos = parts.starPos;
     SourceText = parts.source;
 
-    setTipText(parts.saying);
+    setTipText(shownPart(parts.saying, kMaxShownSaying));
     // A line without "$" has no source or narrator: the labels are emptied
     // rather than left naming another tip's.
-    m_ui.Label3->setText(parts.source);
-    m_ui.Label2->setText(parts.narrator);
-    m_ui.Label3->setToolTip(parts.source);
-    m_ui.Label2->setToolTip(parts.narrator);
+    const QString source = shownPart(parts.source, kMaxShownLabel);
+    const QString narrator = shownPart(parts.narrator, kMaxShownLabel);
+    m_ui.Label3->setText(source);
+    m_ui.Label2->setText(narrator);
+    m_ui.Label3->setToolTip(source);
+    m_ui.Label2->setToolTip(narrator);
 
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
     m_ui.TipText->setTextCursor(cursor);
+}
+
+QString frmTip::shownPart(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit - 1;
+    if (text.at(cut - 1).isHighSurrogate()) // never half a character
+        --cut;
+    return text.first(cut) + u'\u2026';
 }
 
 void frmTip::setTipText(const QString &text)

@@ -49,6 +49,12 @@ public:
     static QString notFoundMessage();
     static QString unreadableMessage(const QString &path, const QString &reason);
 
+    // How much of a tip the window shows: laying out a saying of millions of
+    // characters would freeze it, so longer parts are cut and end in "…".
+    static constexpr qsizetype kMaxShownSaying = 32768;
+    static constexpr qsizetype kMaxShownLabel = 1024;
+    static QString shownPart(const QString &text, qsizetype limit);
+
     // Controls other windows set directly, and tests look at.
     struct Controls {
         QPushButton *cmdOK = nullptr;

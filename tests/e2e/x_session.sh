@@ -23,6 +23,19 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Fails with what the program printed and whether it is still running.
+fail_with_output() {
+    echo "--- program output:" >&2
+    cat "$E2E_TMP/out.txt" >&2 2>/dev/null || true
+    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+        local rc=0
+        wait "$APP_PID" || rc=$?
+        APP_PID=""
+        echo "--- the program had ended with $rc" >&2
+    fi
+    fail "$@"
+}
+
 # Starts Xvfb on a free display and exports DISPLAY.
 start_x() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"

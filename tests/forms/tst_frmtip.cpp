@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,6 +62,9 @@ private slots:
     void tipTextIsShownAsWritten_data();
     void tipTextIsShownAsWritten();
     void caretAfterFirstCharacter();
+    void shownPart_data();
+    void shownPart();
+    void hugeTipIsCutNotFrozen();
     void tipTextCannotBeEdited();
     void escAndEnterPressOk_data();
     void escAndEnterPressOk();
@@ -306,6 +310,45 @@ void TestFrmTip::caretAfterFirstCharacter()
     frmTip *w = load("Saying$s*n\r\n");
     QCOMPARE(w->ui().TipText->textCursor().position(), 1);
     QVERIFY(!w->ui().TipText->textCursor().hasSelection());
+}
+
+void TestFrmTip::shownPart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("short") << "abc" << 3 << "abc";
+    QTest::newRow("empty") << "" << 3 << "";
+    QTest::newRow("one over") << "abcd" << 3 << QStringLiteral("ab…");
+    QTest::newRow("no half character") << QStringLiteral("a🌙b") << 3 << QStringLiteral("a…");
+    QTest::newRow("pair before the cut") << QStringLiteral("a🌙🌙") << 4 << QStringLiteral("a🌙…");
+    QTest::newRow("whole character kept")
+        << QStringLiteral("🌙🌙") << 3 << QStringLiteral("🌙…");
+}
+
+void TestFrmTip::shownPart()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QTEST(frmTip::shownPart(text, limit), "shown");
+}
+
+void TestFrmTip::hugeTipIsCutNotFrozen()
+{
+    // Eight megabytes in one line: the window must come up at once.
+    const QByteArray saying(8 << 20, 'x');
+    const QByteArray source(100000, 's');
+    QElapsedTimer timer;
+    timer.start();
+    frmTip *w = load(saying + "$" + source + "*n\r\n");
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    const QString shown = w->ui().TipText->toPlainText();
+    QCOMPARE(shown.size(), frmTip::kMaxShownSaying);
+    QVERIFY(shown.endsWith(u'\u2026'));
+    QCOMPARE(w->ui().Label3->text().size(), frmTip::kMaxShownLabel);
+    QCOMPARE(w->ui().Label2->text(), QStringLiteral("n"));
 }
 
 void TestFrmTip::tipTextCannotBeEdited()
