@@ -89,15 +89,32 @@ QString Settings::read(const QString &key, const QString &fallback) const
     return stored.isEmpty() ? fallback : variantText(store->value(stored));
 }
 
+void Settings::put(QSettings &store, const QString &key, const QString &text)
+{
+    const QStringList keys = store.childKeys();
+    for (const QString &k : keys) {
+        if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
+            store.remove(k);
+    }
+    store.setValue(key, text);
+}
+
 bool Settings::write(const QString &key, const QString &text)
 {
     const auto store = open();
-    const QStringList keys = store->childKeys();
-    for (const QString &k : keys) {
-        if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
-            store->remove(k);
-    }
-    store->setValue(key, text);
+    put(*store, key, text);
+    store->sync();
+    return store->status() == QSettings::NoError;
+}
+
+bool Settings::saveOptions(const Options &options)
+{
+    // One sync: the file is replaced whole, never left half-written.
+    const auto store = open();
+    put(*store, kShowAtStartup, intText(options.showAtStartup));
+    put(*store, kRandom, boolText(options.random));
+    put(*store, kOrder, boolText(options.order));
+    put(*store, kStart, options.startText);
     store->sync();
     return store->status() == QSettings::NoError;
 }

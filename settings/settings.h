@@ -57,8 +57,19 @@ public:
     qint16 showAtStartup() const;
     bool setShowAtStartup(qint16 value);
 
+    // The options window's choices, saved in one go: the store then holds
+    // all of them or, if the program dies while saving, the earlier set.
+    struct Options {
+        qint16 showAtStartup = 1;
+        bool random = true;
+        bool order = false;
+        QString startText = QStringLiteral("1");
+    };
+    bool saveOptions(const Options &options);
+
 private:
     std::unique_ptr<QSettings> open() const;
+    static void put(QSettings &store, const QString &key, const QString &text);
 
     QString m_appName;
 };

@@ -202,13 +202,15 @@ void options::Command1_Click()
 {
     QStringList problems;
     Settings settings;
-    bool saved = settings.setShowAtStartup(checkValue(m_ui.chLoadHadith));
-    saved = settings.setRandom(m_ui.Option1->isChecked()) && saved;
-    saved = settings.setOrder(m_ui.Option2->isChecked()) && saved;
     if (Text1Number() == 0)
         m_ui.Text1->setText(QStringLiteral("1"));
-    saved = settings.setStartText(m_ui.Text1->text()) && saved;
-    if (!saved)
+    // All four in one save, so a crash cannot leave a mix of old and new.
+    Settings::Options chosen;
+    chosen.showAtStartup = checkValue(m_ui.chLoadHadith);
+    chosen.random = m_ui.Option1->isChecked();
+    chosen.order = m_ui.Option2->isChecked();
+    chosen.startText = m_ui.Text1->text();
+    if (!settings.saveOptions(chosen))
         problems << QStringLiteral("The options could not be saved in %1.").arg(settings.location());
 
     frmTip *tip = frmTip::existing();
