@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextOption>
 
 namespace quenrith {
 
@@ -300,6 +301,14 @@ void frmTip::setTipText(const QString &text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
+    // The text takes its direction from its first letters, as the labels
+    // do, so a saying in Arabic reads from the right.
+    // The plain text box aligns as told, whatever the direction.
+    const bool rtl = shown.isRightToLeft();
+    QTextOption option = m_ui.TipText->document()->defaultTextOption();
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(rtl ? Qt::AlignRight : Qt::AlignLeft);
+    m_ui.TipText->document()->setDefaultTextOption(option);
     m_ui.TipText->setPlainText(shown);
 }
 

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -303,6 +304,11 @@ void TestFrmTip::tipTextIsShownAsWritten()
     QTEST(ui.Label2->text(), "narrator");
     QCOMPARE(ui.Label3->textFormat(), Qt::PlainText);
     QCOMPARE(ui.Label2->textFormat(), Qt::PlainText);
+    // A saying in a right-to-left script is laid out from the right.
+    const bool rtl = QTest::currentDataTag() == QLatin1String("arabic, right to left");
+    const QTextOption option = ui.TipText->document()->defaultTextOption();
+    QCOMPARE(option.textDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(option.alignment() & Qt::AlignHorizontal_Mask, rtl ? Qt::AlignRight : Qt::AlignLeft);
 }
 
 void TestFrmTip::caretAfterFirstCharacter()
