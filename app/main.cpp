@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     // ProgramLifetime.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(quenrith::artwork::programIcon());
+    // The installed launcher's name, so a desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUENRITH_APP_ID));
 
     quenrith::ProgramStart start;
     start.start();
