@@ -39,14 +39,29 @@ fail_with_output() {
 # Starts Xvfb on a free display and exports DISPLAY.
 start_x() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-    exec 5<> <(:)
-    local fifo="$E2E_TMP/displayfd"
-    mkfifo "$fifo"
-    Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$fifo" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local num
-    read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
-    export DISPLAY=":$num"
+    local attempt num fifo
+    # Servers started by other tests at the same moment can race for a
+    # display number; the loser dies after naming it, so check and retry.
+    for attempt in 1 2 3 4 5; do
+        fifo="$E2E_TMP/displayfd.$attempt"
+        mkfifo "$fifo"
+        Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$fifo" >/dev/null 2>&1 &
+        XVFB_PID=$!
+        num=""
+        read -r -t 20 num <"$fifo" || true
+        if [ -n "$num" ]; then
+            export DISPLAY=":$num"
+            sleep 0.2
+            if kill -0 "$XVFB_PID" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
+                return 0
+            fi
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+        sleep "0.$((RANDOM % 9 + 1))"
+    done
+    fail "Xvfb did not start"
 }
 
 # Waits until a window with this exact title is mapped; prints its id.
