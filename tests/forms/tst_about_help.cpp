@@ -11,7 +11,7 @@
 #include "module1.h"
 #include "options.h"
 #include "program_lifetime.h"
-#include "recording_launcher.h"
+#include "window_fixture.h"
 #include "twip_layout.h"
 
 #include <QAbstractButton>
@@ -32,15 +32,6 @@
 using namespace quenrith;
 
 namespace {
-
-QByteArray tenTips()
-{
-    QByteArray out;
-    for (int i = 1; i <= 10; ++i)
-        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
-               + QByteArray::number(i) + "\r\n";
-    return out;
-}
 
 // The scale a window was laid out at, from its client width in twips.
 double scaleOf(const QWidget *window, int clientTwips)
@@ -81,22 +72,12 @@ private:
     frmTip *loadMain(float r = 0.35f); // 0.35 picks tip 4 of 10
     QWidget *create(const QString &window);
 
-    std::unique_ptr<IsolatedEnv> m_env;
-    std::unique_ptr<RecordingLauncher> m_launcher;
+    std::unique_ptr<WindowFixture> m_fx;
 };
 
 void TestAboutHelp::init()
 {
-    m_env = std::make_unique<IsolatedEnv>();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    setStartupLauncher(m_launcher.get());
-    const QString data = m_env->path(QStringLiteral("hadith.dat"));
-    QFile f(data);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.write(tenTips()) > 0);
-    f.close();
-    frmTip::setDataFilePathForTesting(data);
-    Module1::CurrentIndex = 0;
+    m_fx = std::make_unique<WindowFixture>();
     resetBeepCount();
 }
 
@@ -110,10 +91,7 @@ void TestAboutHelp::cleanup()
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     QCOMPARE(ProgramLifetime::liveCount(), 0);
     QVERIFY(!ModalGuard::keeper());
-    frmTip::randomSource().setOverride({});
-    setStartupLauncher(nullptr);
-    m_launcher.reset();
-    m_env.reset();
+    m_fx.reset();
 }
 
 frmTip *TestAboutHelp::loadMain(float r)

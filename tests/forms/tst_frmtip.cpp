@@ -5,7 +5,7 @@
 #include "isolated_env.h"
 #include "module1.h"
 #include "program_lifetime.h"
-#include "recording_launcher.h"
+#include "window_fixture.h"
 #include "settings.h"
 #include "tip_picture.h"
 #include "twip_layout.h"
@@ -31,15 +31,6 @@
 using namespace quenrith;
 
 namespace {
-
-QByteArray tenTips()
-{
-    QByteArray out;
-    for (int i = 1; i <= 10; ++i)
-        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
-               + QByteArray::number(i) + "\r\n";
-    return out;
-}
 
 } // namespace
 
@@ -78,19 +69,13 @@ private:
     frmTip *load(const QByteArray &data, float r = 0.0f);
     Settings settings() const { return Settings(Settings::applicationName()); }
 
-    std::unique_ptr<IsolatedEnv> m_env;
-    std::unique_ptr<RecordingLauncher> m_launcher;
-    QString m_dataFile;
+    std::unique_ptr<WindowFixture> m_fx;
 };
 
 void TestFrmTip::init()
 {
-    m_env = std::make_unique<IsolatedEnv>();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    setStartupLauncher(m_launcher.get());
-    m_dataFile = m_env->path(QStringLiteral("hadith.dat"));
-    frmTip::setDataFilePathForTesting(m_dataFile);
-    Module1::CurrentIndex = 0; // as at program start
+    // Each test writes its own collection, if any.
+    m_fx = std::make_unique<WindowFixture>(QByteArray());
 }
 
 void TestFrmTip::cleanup()
@@ -98,19 +83,13 @@ void TestFrmTip::cleanup()
     delete frmTip::existing();
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     QCOMPARE(ProgramLifetime::liveCount(), 0);
-    frmTip::randomSource().setOverride({});
-    setStartupLauncher(nullptr);
-    m_launcher.reset();
-    m_env.reset();
+    m_fx.reset();
 }
 
 frmTip *TestFrmTip::load(const QByteArray &data, float r)
 {
-    if (!data.isNull()) {
-        QFile f(m_dataFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-            return nullptr;
-    }
+    if (!data.isNull() && !m_fx->writeData(data))
+        return nullptr;
     frmTip::randomSource().setOverride([r] { return r; });
     frmTip *w = frmTip::instance();
     w->show();
@@ -131,9 +110,9 @@ void TestFrmTip::freshUserWithTenTips()
     QCOMPARE(w->windowTitle(), QStringLiteral("Quenrith Version 1.0"));
 
     // First run: registered for the working directory.
-    QCOMPARE(m_launcher->modes, QList<qint32>{1});
-    QCOMPARE(Module1::StartDir, QDir::toNativeSeparators(m_env->workDir()));
-    QFile reg(m_env->workDir() + QStringLiteral("/Regtemp.reg"));
+    QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
+    QCOMPARE(Module1::StartDir, QDir::toNativeSeparators(m_fx->env.workDir()));
+    QFile reg(m_fx->env.workDir() + QStringLiteral("/Regtemp.reg"));
     QVERIFY(reg.open(QIODevice::ReadOnly));
     QVERIFY(reg.readAll().endsWith("\\\\quenrith.exe\"\r\n\r\n"));
 
@@ -153,9 +132,9 @@ void TestFrmTip::okEndsTheFirstRun()
     QVERIFY(!settings().order());
     QCOMPARE(settings().read(QStringLiteral("Start"), QStringLiteral("<none>")), QStringLiteral("<none>"));
 
-    m_launcher->modes.clear();
+    m_fx->launcher.modes.clear();
     load(QByteArray());
-    QVERIFY(m_launcher->modes.isEmpty());
+    QVERIFY(m_fx->launcher.modes.isEmpty());
 }
 
 void TestFrmTip::closeBoxKeepsRegistering()
@@ -167,9 +146,9 @@ void TestFrmTip::closeBoxKeepsRegistering()
     QTRY_VERIFY(!frmTip::existing());
     QVERIFY(settings().firstTime());
 
-    m_launcher->modes.clear();
+    m_fx->launcher.modes.clear();
     load(QByteArray());
-    QCOMPARE(m_launcher->modes, QList<qint32>{1});
+    QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
 }
 
 void TestFrmTip::orderMethod_data()
@@ -246,15 +225,15 @@ void TestFrmTip::unreadableFileSaysWhy()
 #ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("root reads every file");
-    QFile f(m_dataFile);
+    QFile f(m_fx->dataFile);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("secret\r\n");
     f.close();
-    QVERIFY(QFile::setPermissions(m_dataFile, QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(m_fx->dataFile, QFileDevice::WriteOwner));
     frmTip *w = load(QByteArray());
     const QString text = w->ui().TipText->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("The hadith.dat file could not be read: ")), qPrintable(text));
-    QVERIFY(text.contains(QDir::toNativeSeparators(m_dataFile)));
+    QVERIFY(text.contains(QDir::toNativeSeparators(m_fx->dataFile)));
     QCOMPARE(w->ui().Totallblv->text(), QStringLiteral("0"));
 #else
     QSKIP("needs POSIX permissions");
@@ -440,7 +419,7 @@ void TestFrmTip::everyCaptionFits()
 
 void TestFrmTip::registrationFailureDoesNotStopTheLoad()
 {
-    m_launcher->fail = true;
+    m_fx->launcher.fail = true;
     QTest::ignoreMessage(QtWarningMsg, "quenrith: could not register to start at login: cannot start");
     frmTip *w = load(tenTips(), 0.0f);
     QCOMPARE(w->ui().Currentlblv->text(), QStringLiteral("1"));

@@ -10,7 +10,7 @@
 #include "module1.h"
 #include "options.h"
 #include "program_lifetime.h"
-#include "recording_launcher.h"
+#include "window_fixture.h"
 #include "settings.h"
 #include "twip_layout.h"
 #include "user_warning.h"
@@ -36,15 +36,6 @@
 using namespace quenrith;
 
 namespace {
-
-QByteArray tenTips()
-{
-    QByteArray out;
-    for (int i = 1; i <= 10; ++i)
-        out += "Tip " + QByteArray::number(i) + "$Source " + QByteArray::number(i) + "*Narrator "
-               + QByteArray::number(i) + "\r\n";
-    return out;
-}
 
 const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
 const QString kRandom = QStringLiteral("Random");
@@ -90,23 +81,13 @@ private:
     void store(const QString &key, const QString &text);
     QString stored(const QString &key) const;
 
-    std::unique_ptr<IsolatedEnv> m_env;
-    std::unique_ptr<RecordingLauncher> m_launcher;
+    std::unique_ptr<WindowFixture> m_fx;
     QStringList m_warnings;
 };
 
 void TestOptions::init()
 {
-    m_env = std::make_unique<IsolatedEnv>();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    setStartupLauncher(m_launcher.get());
-    const QString data = m_env->path(QStringLiteral("hadith.dat"));
-    QFile f(data);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.write(tenTips()) > 0);
-    f.close();
-    frmTip::setDataFilePathForTesting(data);
-    Module1::CurrentIndex = 0;
+    m_fx = std::make_unique<WindowFixture>();
     resetBeepCount();
     m_warnings.clear();
     setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
@@ -123,10 +104,7 @@ void TestOptions::cleanup()
     QCOMPARE(ProgramLifetime::liveCount(), 0);
     QVERIFY(!ModalGuard::keeper());
     setUserWarningReceiver({});
-    frmTip::randomSource().setOverride({});
-    setStartupLauncher(nullptr);
-    m_launcher.reset();
-    m_env.reset();
+    m_fx.reset();
 }
 
 frmTip *TestOptions::loadMain(float r)
@@ -397,7 +375,7 @@ void TestOptions::startAtLogin()
     if (!showAtStartup.isNull())
         store(kShowAtStartup, showAtStartup);
     frmTip *main = loadMain();
-    const QString regFile = QDir(m_env->workDir()).filePath(QStringLiteral("Regtemp.reg"));
+    const QString regFile = QDir(m_fx->env.workDir()).filePath(QStringLiteral("Regtemp.reg"));
     QVERIFY(!QFile::exists(regFile));
 
     options *o = openOptions(main);
@@ -408,12 +386,12 @@ void TestOptions::startAtLogin()
     QTRY_VERIFY(!options::existing());
 
     QCOMPARE(stored(kShowAtStartup), storedAfter);
-    QCOMPARE(m_launcher->modes, modes);
+    QCOMPARE(m_fx->launcher.modes, modes);
     if (modes.isEmpty()) {
         QVERIFY(!QFile::exists(regFile));
         return;
     }
-    QCOMPARE(m_launcher->files,
+    QCOMPARE(m_fx->launcher.files,
              QStringList{Module1::StartDir + QStringLiteral("\\Regtemp.reg")});
     QFile f(regFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -451,7 +429,7 @@ void TestOptions::failuresAreShownToTheUser()
     QFETCH(bool, storeFails);
     QFETCH(QStringList, expected);
     frmTip *main = loadMain();
-    m_launcher->fail = launcherFails;
+    m_fx->launcher.fail = launcherFails;
     options *o = openOptions(main);
     QVERIFY(o);
     if (storeFails) {

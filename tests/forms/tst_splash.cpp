@@ -5,7 +5,7 @@
 #include "isolated_env.h"
 #include "program_lifetime.h"
 #include "program_start.h"
-#include "recording_launcher.h"
+#include "window_fixture.h"
 #include "twip_layout.h"
 
 #include <QApplication>
@@ -37,21 +37,10 @@ private slots:
     void layout();
 
 private:
-    std::unique_ptr<IsolatedEnv> m_env;
-    std::unique_ptr<RecordingLauncher> m_launcher;
+    std::unique_ptr<WindowFixture> m_fx;
 };
 
-void TestSplash::init()
-{
-    m_env = std::make_unique<IsolatedEnv>();
-    m_launcher = std::make_unique<RecordingLauncher>();
-    setStartupLauncher(m_launcher.get());
-    const QString data = m_env->path(QStringLiteral("hadith.dat"));
-    QFile f(data);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("One$s*n\r\n");
-    frmTip::setDataFilePathForTesting(data);
-}
+void TestSplash::init() { m_fx = std::make_unique<WindowFixture>("One$s*n\r\n"); }
 
 void TestSplash::cleanup()
 {
@@ -59,9 +48,7 @@ void TestSplash::cleanup()
     delete frmSplash::existing();
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     QCOMPARE(ProgramLifetime::liveCount(), 0);
-    setStartupLauncher(nullptr);
-    m_launcher.reset();
-    m_env.reset();
+    m_fx.reset();
 }
 
 void TestSplash::waitSeconds_data()

@@ -2,6 +2,7 @@
 
 #include "isolated_env.h"
 #include "module1.h"
+#include "recording_launcher.h"
 #include "register_startup.h"
 
 #include <QFile>
@@ -19,18 +20,6 @@ namespace {
 
 const QByteArray kHeader =
     "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
-
-struct RecordingLauncher : StartupLauncher {
-    QStringList files;
-    QList<qint32> modes;
-    bool fail = false;
-    StartupResult launch(const QString &regFile, qint32 mode) override
-    {
-        files << regFile;
-        modes << mode;
-        return fail ? StartupResult::failure(QStringLiteral("cannot start")) : StartupResult{};
-    }
-};
 
 QByteArray readAll(const QString &path)
 {
