@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "controls.h"
+
 #include "artwork.h"
 #include "twip_layout.h"
 
@@ -78,19 +80,14 @@ void Form1::buildControls()
     c.Text1->setFocus();
     connect(c.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    centreOnScreen(this);
 }
 
 void Form1::setText(const QString &text)
 {
     m_text = text;
     // The box breaks lines at LF only; the text keeps its CR LF.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_ui.Text1->setPlainText(shown);
+    m_ui.Text1->setPlainText(boxText(text));
 }
 
 void Form1::Command1_Click() { unload(); }

@@ -1,5 +1,7 @@
 #include "frmAbout.h"
 
+#include "controls.h"
+
 #include "artwork.h"
 #include "modal_guard.h"
 #include "twip_layout.h"
@@ -12,19 +14,6 @@
 namespace quenrith {
 
 namespace {
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, bool black)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1StringView(name));
-    label->setTextFormat(Qt::PlainText);
-    if (black) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(pal);
-    }
-    return label;
-}
 
 // One stroke of the etched separator: a filled strip of one colour.
 QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour)
@@ -75,11 +64,11 @@ void frmAbout::buildControls()
     TwipLayout layout(this);
     layout.setClientSize(5730, 3225);
 
-    c.Label1 = makeLabel(this, "Label1", QStringLiteral("Bismillah Rahman Rahim"), false);
+    c.Label1 = makeLabel(this, "Label1", QStringLiteral("Bismillah Rahman Rahim"));
     layout.place(c.Label1, 90, 90, 1875, 255);
-    c.lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quenrith"), true);
+    c.lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quenrith"), Qt::black);
     layout.place(c.lblTitle, 2235, 390, 1410, 240);
-    c.lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version  1.0"), false);
+    c.lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version  1.0"));
     layout.place(c.lblVersion, 2430, 675, 1065, 225);
 
     c.picIcon = new QLabel(this);
@@ -87,7 +76,7 @@ void frmAbout::buildControls()
     c.picIcon->setAccessibleName(QStringLiteral("Quenrith"));
     layout.place(c.picIcon, 4755, 195, 480, 480);
 
-    c.lblDescription = makeLabel(this, "lblDescription", descriptionText(), true);
+    c.lblDescription = makeLabel(this, "lblDescription", descriptionText(), Qt::black);
     c.lblDescription->setWordWrap(true);
     c.lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout.place(c.lblDescription, 960, 1290, 3885, 645);
@@ -100,7 +89,7 @@ void frmAbout::buildControls()
     c.cmdOK->setAutoDefault(false);
     layout.place(c.cmdOK, 4245, 2625, 1260, 345);
 
-    c.lblDisclaimer = makeLabel(this, "lblDisclaimer", disclaimerText(), true);
+    c.lblDisclaimer = makeLabel(this, "lblDisclaimer", disclaimerText(), Qt::black);
     c.lblDisclaimer->setWordWrap(true);
     c.lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Cut at the window's bottom edge (3225), where the label's last

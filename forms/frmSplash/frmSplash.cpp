@@ -1,6 +1,7 @@
 #include "frmSplash.h"
 
 #include "artwork.h"
+#include "controls.h"
 #include "twip_layout.h"
 
 #include <QGuiApplication>
@@ -13,16 +14,11 @@ namespace quenrith {
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
+// Drawn straight over the banner.
+QLabel *bannerLabel(QWidget *parent, const char *name, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1StringView(name));
-    label->setTextFormat(Qt::PlainText);
-    // Drawn straight over the banner.
+    QLabel *label = makeLabel(parent, name, text, Qt::black);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(pal);
     return label;
 }
 
@@ -38,20 +34,17 @@ frmSplash::frmSplash(QWidget *parent)
 
     TwipLayout layout(this);
     layout.setClientSize(7425, 3375);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Version 1.0b"));
+    Label1 = bannerLabel(this, "Label1", QStringLiteral("Version 1.0b"));
     layout.place(Label1, 3195, 1590, 945, 270);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Now loading..."));
+    Label2 = bannerLabel(this, "Label2", QStringLiteral("Now loading..."));
     layout.place(Label2, 3165, 2325, 1095, 270);
-    Label3 = makeLabel(this, "Label3", webSiteLine());
+    Label3 = bannerLabel(this, "Label3", webSiteLine());
     layout.place(Label3, 60, 3150, 3690, 255);
-    Label4 = makeLabel(this, "Label4", creditLine());
+    Label4 = bannerLabel(this, "Label4", creditLine());
     layout.place(Label4, 5850, 3135, 1560, 195);
     m_scale = layout.apply();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    centreOnScreen(this);
 }
 
 QString frmSplash::webSiteLine()

@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "artwork.h"
+#include "controls.h"
 #include "frmAbout.h"
 #include "module1.h"
 #include "options.h"
@@ -34,30 +35,6 @@ void showWindow(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1StringView(name));
-    // Tip text is shown as written: never as markup, never an access key.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title)
-{
-    auto *frame = new QGroupBox(title, parent);
-    frame->setObjectName(QLatin1StringView(name));
-    return frame;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1StringView(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -169,11 +146,7 @@ void frmTip::buildControls()
     connect(c.About_btn, &QPushButton::clicked, this, &frmTip::About_btn_Click);
     connect(c.btnHelp, &QPushButton::clicked, this, &frmTip::btnHelp_Click);
 
-    // Centred on the screen when first shown.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    centreOnScreen(this); // when first shown
     setTipText(QStringLiteral("Loading Hadith....\r\n"));
 }
 
@@ -297,10 +270,8 @@ QString frmTip::shownPart(const QString &text, qsizetype limit)
 
 void frmTip::setTipText(const QString &text)
 {
-    // The text box breaks lines at LF; the messages are written with CR LF.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(u'\r', u'\n');
+    // The messages are written with CR LF; the box breaks lines at LF.
+    const QString shown = boxText(text);
     // The text takes its direction from its first letters, as the labels
     // do, so a saying in Arabic reads from the right.
     // The plain text box aligns as told, whatever the direction.

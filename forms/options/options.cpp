@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "controls.h"
+
 #include "conversions.h"
 #include "frmTip.h"
 #include "modal_guard.h"
@@ -38,20 +40,6 @@ protected:
         setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
 };
-
-template <class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = named(new QPushButton(text, parent), name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 qint16 checkValue(const QCheckBox *box)
 {
