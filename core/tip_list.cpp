@@ -10,25 +10,147 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+// The line scan uses AVX2 where the processor has it, chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUENRITH_X86_SIMD 1
+#include <immintrin.h>
+#else
+#define QUENRITH_X86_SIMD 0
 #endif
 
 namespace quenrith {
 
 namespace {
 
-// Position of the next `ch` at or after `from`, or `size` when there is none.
-qsizetype findByte(const char *data, qsizetype size, qsizetype from, char ch)
+// Position of the next `ch` in [from, limit), or `limit` when there is none.
+qsizetype findByte(const char *data, qsizetype from, qsizetype limit, char ch)
 {
-    if (from >= size)
-        return size;
-    const void *hit = std::memchr(data + from, ch, size_t(size - from));
-    return hit ? static_cast<const char *>(hit) - data : size;
+    if (from >= limit)
+        return limit;
+    const void *hit = std::memchr(data + from, ch, size_t(limit - from));
+    return hit ? static_cast<const char *>(hit) - data : limit;
+}
+
+// Appends the start of the line after each terminator that begins in
+// [from, limit); a CR LF may reach one byte past `limit`. Returns where the
+// scan goes on. Each mark is searched for again only once the scan has
+// passed it, so the bytes are read at most once per mark.
+qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, qsizetype limit,
+                                 std::vector<quint32> &starts)
+{
+    qsizetype pos = from;
+    qsizetype nextLf = -1;
+    qsizetype nextCr = -1;
+    while (pos < limit) {
+        if (nextLf < pos)
+            nextLf = findByte(d, pos, limit, '\n');
+        if (nextCr < pos)
+            nextCr = findByte(d, pos, limit, '\r');
+        const qsizetype end = qMin(nextLf, nextCr);
+        if (end >= limit)
+            return limit;
+        pos = end + 1;
+        if (d[end] == '\r' && pos < size && d[pos] == '\n')
+            ++pos;
+        starts.push_back(quint32(pos));
+    }
+    return pos;
+}
+
+#if QUENRITH_X86_SIMD
+// QUENRITH_NO_AVX2 in the environment turns the fast path off, so that the
+// tests cover the plain one too.
+bool cpuHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 && !qEnvironmentVariableIsSet("QUENRITH_NO_AVX2");
+    }();
+    return has;
+}
+
+// One bit for each CR or LF among the 32 bytes at `p`.
+__attribute__((target("avx2"), always_inline)) inline quint32 lineEndMarks(const char *p)
+{
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    return quint32(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(in, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(in, _mm256_set1_epi8('\r')))));
+}
+
+// The same, with AVX2.
+__attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qsizetype size,
+                                                               qsizetype from, qsizetype limit,
+                                                               std::vector<quint32> &starts)
+{
+    qsizetype next = from; // a mark before this was the LF of a CR LF
+    qsizetype i = from;
+    // 64 bytes a turn: most hold no line end at all.
+    for (; i + 64 <= limit; i += 64) {
+        quint64 marks = lineEndMarks(d + i) | (quint64(lineEndMarks(d + i + 32)) << 32);
+        while (marks) {
+            const qsizetype end = i + __builtin_ctzll(marks);
+            marks &= marks - 1;
+            if (end < next)
+                continue;
+            next = end + 1;
+            if (d[end] == '\r' && next < size && d[next] == '\n')
+                ++next;
+            starts.push_back(quint32(next));
+        }
+    }
+    return appendLineStartsScalar(d, size, qMax(i, next), limit, starts);
+}
+#endif
+
+qsizetype appendLineStarts(const char *d, qsizetype size, qsizetype from, qsizetype limit,
+                           std::vector<quint32> &starts)
+{
+#if QUENRITH_X86_SIMD
+    if (cpuHasAvx2())
+        return appendLineStartsAvx2(d, size, from, limit, starts);
+#endif
+    return appendLineStartsScalar(d, size, from, limit, starts);
+}
+
+// Large buffers are asked to be backed by huge pages where the system
+// allows it: touching a big fresh buffer 4 KiB at a time costs more than
+// reading the file (ten times more on some virtual machines).
+constexpr qsizetype kHugePage = qsizetype(2) << 20;
+
+void adviseHugePages([[maybe_unused]] const void *data, [[maybe_unused]] size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (size < size_t(2 * kHugePage))
+        return;
+    // Whole pages around the buffer: the headers before it share its first
+    // page, and the advice harms nothing it also covers.
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(data) & ~uintptr_t(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~uintptr_t(page - 1);
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// A capacity of at least `bytes` that makes the allocation, headers
+// included, a whole number of huge pages: Linux then places it on a
+// huge-page boundary, and all of it can be backed by huge pages rather than
+// the middle only.
+qsizetype hugePageCapacity(qsizetype bytes)
+{
+    constexpr qsizetype kHeaders = 2048; // the allocator's and Qt's, with room to spare
+    if (bytes < 2 * kHugePage)
+        return bytes;
+    return (bytes + kHeaders + kHugePage - 1) / kHugePage * kHugePage - kHeaders;
 }
 
 LoadResult notFound() { return {LoadResult::Status::NotFound, {}}; }
@@ -70,14 +192,32 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
     if (st.st_size > TipList::kMaxBytes)
         return unreadable(tooLargeReason());
 
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    QByteArray bytes;
+    bytes.reserve(hugePageCapacity(qsizetype(st.st_size)));
+    bytes.resize(qsizetype(st.st_size));
+    adviseHugePages(bytes.constData(), size_t(bytes.capacity()));
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
+            // Almost always the end of the file. Look with a small read
+            // before making room: growing the buffer would copy the whole
+            // file once more and, for a moment, hold it twice.
+            char probe[4096];
+            const ssize_t got = ::read(fd, probe, sizeof probe);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return unreadable(qt_error_string(errno));
+            }
+            if (got == 0)
+                break;
             // The file grew since fstat; keep reading while it fits.
-            if (bytes.size() >= TipList::kMaxBytes)
+            if (filled + got > TipList::kMaxBytes)
                 return unreadable(tooLargeReason());
-            bytes.resize(qMin<qint64>(TipList::kMaxBytes, qMax<qint64>(4096, bytes.size() * 2)));
+            bytes.resize(qMin<qint64>(TipList::kMaxBytes, qMax<qint64>(4096, (filled + got) * 2)));
+            std::memcpy(bytes.data() + filled, probe, size_t(got));
+            filled += got;
+            continue;
         }
         const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0) {
@@ -122,35 +262,38 @@ TipList TipList::fromBytes(QByteArray bytes)
     const char *d = bytes.constData();
     const qsizetype size = bytes.size();
 
-    qsizetype pos = 0;
-    if (isValidUtf8(bytes)) {
-        list.m_encoding = Encoding::Utf8;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            pos = 3;
-    } else {
-        list.m_encoding = Encoding::Windows1252;
-    }
+    // Room for lines of 32 bytes on average; the part never used costs
+    // address space only.
+    std::vector<quint32> &starts = list.m_starts;
+    starts.reserve(size_t(hugePageCapacity(qsizetype(sizeof(quint32)) * (size / 32 + 2))
+                          / qsizetype(sizeof(quint32))));
+    adviseHugePages(starts.data(), starts.capacity() * sizeof(quint32));
+    starts.push_back(0);
 
-    list.m_starts.push_back(quint32(pos));
-    // Each mark is searched for again only once the scan has passed it, so
-    // the file is read at most once per mark however the lines end.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
+    // One pass, a slice at a time: find the line ends, then check the
+    // slice's whole lines for UTF-8 while they are still in the cache. A
+    // line end is ASCII, so the bytes are UTF-8 exactly when every run of
+    // whole lines is. The leading BOM holds no line end, so the first start
+    // can be moved past it afterwards.
+    constexpr qsizetype kSlice = 64 * 1024;
+    bool utf8 = true;
+    qsizetype checked = 0; // [0, checked) is UTF-8, while utf8 holds
+    qsizetype pos = 0;
     while (pos < size) {
-        if (nextLf < pos)
-            nextLf = findByte(d, size, pos, '\n');
-        if (nextCr < pos)
-            nextCr = findByte(d, size, pos, '\r');
-        const qsizetype end = qMin(nextLf, nextCr);
-        if (end >= size)
-            break;
-        pos = end + 1;
-        if (d[end] == '\r' && pos < size && d[pos] == '\n')
-            ++pos;
-        list.m_starts.push_back(quint32(pos));
+        pos = appendLineStarts(d, size, pos, qMin(size, pos + kSlice), starts);
+        if (utf8 && qsizetype(starts.back()) > checked) {
+            utf8 = isValidUtf8(QByteArrayView(d + checked, qsizetype(starts.back()) - checked));
+            checked = starts.back();
+        }
     }
-    if (list.m_starts.back() != quint32(size))
-        list.m_starts.push_back(quint32(size)); // last line without a terminator
+    if (utf8 && checked < size)
+        utf8 = isValidUtf8(QByteArrayView(d + checked, size - checked));
+
+    list.m_encoding = utf8 ? Encoding::Utf8 : Encoding::Windows1252;
+    if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        starts.front() = 3;
+    if (starts.back() != quint32(size))
+        starts.push_back(quint32(size)); // last line without a terminator
     list.m_bytes = std::move(bytes);
     return list;
 }

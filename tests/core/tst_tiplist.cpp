@@ -10,6 +10,7 @@
 #include <cmath>
 #include <climits>
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -54,12 +55,17 @@ private slots:
     void lines();
     void encoding_data();
     void encoding();
+    void encodingWhereverTheSequenceFalls_data();
+    void encodingWhereverTheSequenceFalls();
+    void lineEndAcrossScanSteps_data();
+    void lineEndAcrossScanSteps();
     void itemOutsideTheList();
 
     void loadFile();
     void loadFailsLeavingListAlone_data();
     void loadFailsLeavingListAlone();
     void unreadableFileSaysWhy();
+    void loadReadsPastTheStatedSize();
 
     void ordered_data();
     void ordered();
@@ -150,6 +156,102 @@ void TestTipList::encoding()
     QCOMPARE(list.encoding() == TipList::Encoding::Utf8, utf8);
 }
 
+void TestTipList::encodingWhereverTheSequenceFalls_data()
+{
+    // The bytes are checked 32 at a time and in slices of 64 KiB: a sequence
+    // must be judged the same wherever it falls against those edges, and
+    // whatever follows it.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    struct Sequence {
+        const char *name;
+        QByteArray bytes;
+        bool valid;
+    };
+    const Sequence sequences[] = {
+        {"two-byte", "\xC3\xA9", true},
+        {"three-byte", "\xE2\x82\xAC", true},
+        {"four-byte", "\xF0\x9F\x8C\x99", true},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"overlong two-byte", "\xC1\xBF", false},
+        {"overlong three-byte", "\xE0\x9F\xBF", false},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"F5 lead", "\xF5\x80\x80\x80", false},
+        {"lone continuation", "\x80", false},
+        {"one continuation too many", "\xC3\xA9\xA9", false},
+        {"two-byte cut short", "\xC3", false},
+        {"three-byte cut short", "\xE2\x82", false},
+        {"four-byte cut short", "\xF0\x9F\x8C", false},
+        {"FF", "\xFF", false},
+    };
+    const std::pair<const char *, QByteArray> after[] = {
+        {"at the end", QByteArray()}, {"then text", "z"}, {"then a line end", "\n"}};
+
+    // ASCII lines before the sequence, so the slices end on line ends.
+    const auto prefix = [](qsizetype length) {
+        QByteArray p;
+        while (p.size() < length)
+            p += "0123456789abcde\n";
+        p.truncate(length);
+        return p;
+    };
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i <= 66; ++i)
+        offsets << i;
+    for (qsizetype i = -4; i <= 4; ++i)
+        offsets << 64 * 1024 + i;
+
+    for (const Sequence &seq : sequences) {
+        for (const qsizetype offset : offsets) {
+            for (const auto &[afterName, tail] : after) {
+                QTest::addRow("%s at %lld, %s", seq.name, static_cast<long long>(offset), afterName)
+                    << prefix(offset) + seq.bytes + tail << seq.valid;
+            }
+        }
+    }
+}
+
+void TestTipList::encodingWhereverTheSequenceFalls()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QCOMPARE(TipList::fromBytes(bytes).encoding() == TipList::Encoding::Utf8, utf8);
+}
+
+void TestTipList::lineEndAcrossScanSteps_data()
+{
+    // A line end, CR LF above all, that falls across the edge of a 32-byte
+    // block or of a 64 KiB slice still ends exactly one line.
+    QTest::addColumn<int>("firstLength");
+    QTest::addColumn<QByteArray>("terminator");
+
+    const std::pair<const char *, QByteArray> terminators[] = {
+        {"CR LF", "\r\n"}, {"CR", "\r"}, {"LF", "\n"}, {"CR CR LF", "\r\r\n"}};
+    for (const int length : {30, 31, 32, 33, 64 * 1024 - 2, 64 * 1024 - 1, 64 * 1024, 64 * 1024 + 1}) {
+        for (const auto &[name, terminator] : terminators)
+            QTest::addRow("%s after %d bytes", name, length) << length << terminator;
+    }
+}
+
+void TestTipList::lineEndAcrossScanSteps()
+{
+    QFETCH(int, firstLength);
+    QFETCH(QByteArray, terminator);
+    const QByteArray first(firstLength, 'a');
+    const TipList list = TipList::fromBytes(first + terminator + "b" + terminator);
+    // "CR CR LF" is a lone CR, then a CR LF: one empty line between.
+    QStringList expected{QString::fromLatin1(first)};
+    if (terminator == "\r\r\n")
+        expected << QString();
+    expected << QStringLiteral("b");
+    if (terminator == "\r\r\n")
+        expected << QString();
+    QCOMPARE(entries(list), expected);
+}
+
 void TestTipList::itemOutsideTheList()
 {
     const TipList list = loadedTwoTips();
@@ -227,6 +329,24 @@ void TestTipList::unreadableFileSaysWhy()
     QCOMPARE(entries(list), (QStringList{"one", "two"}));
 #else
     QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestTipList::loadReadsPastTheStatedSize()
+{
+#ifdef Q_OS_LINUX
+    // Files under /proc state a size of 0 yet have content, as does a file
+    // that grows while it is read: all of it is read.
+    const QString path = QStringLiteral("/proc/self/cmdline");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(!content.isEmpty());
+    TipList list;
+    QVERIFY(LoadTips(path, list).ok());
+    QCOMPARE(entries(list), QStringList{QString::fromUtf8(content)});
+#else
+    QSKIP("needs /proc");
 #endif
 }
 

@@ -2,6 +2,7 @@
 // decoders that do not share the loader's code.
 
 #include "fuzz_check.h"
+#include "text_codec.h"
 #include "tip_list.h"
 
 #include <iconv.h>
@@ -141,5 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(list.item(0).isEmpty());
     FUZZ_CHECK(list.item(list.count() + 1).isEmpty());
     FUZZ_CHECK(list.item(-1).isEmpty());
+
+    // Raw bytes are rarely long runs of well-formed multi-byte text, which
+    // is what the block-wise check must get right at every edge: encode the
+    // input's UTF-16 units (always well-formed), then spoil one byte.
+    QByteArray text = fuzz::fromUtf16(data, size).toUtf8();
+    FUZZ_CHECK(quenrith::isValidUtf8(text));
+    if (size >= 3 && !text.isEmpty()) {
+        text[(data[0] | (data[1] << 8)) % text.size()] = char(data[2]);
+        FUZZ_CHECK(quenrith::isValidUtf8(text)
+                   == referenceUtf8(std::string_view(text.constData(), size_t(text.size()))).has_value());
+    }
     return 0;
 }
