@@ -200,8 +200,9 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
     for (;;) {
         if (filled == bytes.size()) {
             // Almost always the end of the file. Look with a small read
-            // before making room: growing the buffer would copy the whole
-            // file once more and, for a moment, hold it twice.
+            // before making room: growing the buffer just to learn that
+            // nothing follows would move it to a place where it loses its
+            // huge pages, and double what it reserves.
             char probe[4096];
             const ssize_t got = ::read(fd, probe, sizeof probe);
             if (got < 0) {
