@@ -34,6 +34,13 @@ QString storedKey(const QSettings &store, const QString &key)
     return {};
 }
 
+// Whether the last sync wrote the store. A format error means the file read
+// to merge with was not valid INI; QSettings then writes the file anew all the
+// same, keeping what it could read, so only an access error is a failed write.
+// (It keeps the first error it meets: a disk failure while replacing such a
+// file goes unreported.)
+bool written(const QSettings &store) { return store.status() != QSettings::AccessError; }
+
 QString variantText(const QVariant &value)
 {
     // An INI value with an unquoted comma comes back as a list.
@@ -104,7 +111,7 @@ bool Settings::write(const QString &key, const QString &text)
     const auto store = open();
     put(*store, key, text);
     store->sync();
-    return store->status() == QSettings::NoError;
+    return written(*store);
 }
 
 bool Settings::saveOptions(const Options &options)
@@ -116,7 +123,7 @@ bool Settings::saveOptions(const Options &options)
     put(*store, kOrder, boolText(options.order));
     put(*store, kStart, options.startText);
     store->sync();
-    return store->status() == QSettings::NoError;
+    return written(*store);
 }
 
 bool Settings::random() const

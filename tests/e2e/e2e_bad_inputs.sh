@@ -1,0 +1,411 @@
+#!/usr/bin/env bash
+# The real program under bad input: a broken collection, settings file,
+# working directory or HOME. In each case it must show its main window, stay
+# responsive, close on Esc with exit code 0 and print nothing but the
+# warnings the case expects; its settings afterwards are either saved as
+# valid INI or, where they cannot be written, left exactly as they were.
+#
+# Each case has its own HOME, XDG_CONFIG_HOME, working directory and a copy
+# of the program in its own folder (the program reads hadith.dat beside
+# itself, following links, so a link would not do). Cases that need file
+# permissions to bite run as "nobody" when this script runs as root.
+#
+# Usage: e2e_bad_inputs.sh <quenrith executable> <clipboard helper> [case...]
+source "$(dirname "$0")/x_session.sh"
+exe=$(readlink -f "$1")
+clip=$(readlink -f "$2")
+shift 2
+export LC_ALL=C.UTF-8
+
+# The unprivileged user: "nobody" when running as root, else whoever runs
+# this (already unprivileged).
+as_nobody=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+fi
+chmod 755 "$E2E_TMP" # the unprivileged user reaches its case folders
+if [ ${#as_nobody[@]} -gt 0 ] && ! "${as_nobody[@]}" test -x "$E2E_TMP"; then
+    fail "nobody cannot reach $E2E_TMP: set TMPDIR to a folder open to all"
+fi
+# Read-only case folders must not stop the clean-up when run as a user.
+trap 'chmod -R u+rwX "$E2E_TMP" 2>/dev/null; e2e_cleanup' EXIT
+
+not_found_text=$(printf '%s\n\n%s' "That the hadith.dat file was not found? " \
+    "Create a text file named hadith.dat using NotePad with 1 tip per line. Then place it in the same directory as the application. ")
+sanitizer='AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|Segmentation|Aborted|terminate called|core dumped|QFATAL|Fatal|ASSERT'
+
+# Bytes from a fixed seed.
+seeded_bytes() { perl -e 'srand($ARGV[0]); print pack("C*", map { int(rand(256)) } 1 .. $ARGV[1])' "$1" "$2"; }
+
+# Ten well-formed tips, "Saying 1" to "Saying 10".
+numbered_tips() { for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d\n' "$n" "$n" "$n"; done; }
+
+# --- The cases. Each prepares $C and may change these (defaults in new_case):
+#   c_user     self | nobody          who runs the program
+#   c_text     what the text box must hold, compared with $C/expected.txt,
+#              or "regex:<ERE>" for the whole text, or "tip" for any text
+#              that is neither of the two messages
+#   c_conf     saved | unchanged      the settings file afterwards
+#   c_keys     lines [Options] must hold when saved
+#   c_warn     an ERE every line the program prints must match ("" for none)
+#   c_within   seconds from start to the main window
+#   c_start    normal | cwd_deleted   how the program is started
+#   c_during   a command run while the main window shows
+#   c_env      extra arguments to env(1) when starting
+
+data_garbage() {
+    seeded_bytes 20240 1000000 >"$C/prog/hadith.dat"
+    c_text=tip
+}
+data_nul_bytes() {
+    # Not at the very end of the saying: the clipboard drops a final NUL.
+    for _ in 1 2 3; do printf 'Sayi\0ng with\0 NUL$Sou\0rce*Narr\0ator\n'; done >"$C/prog/hadith.dat"
+    printf 'Sayi\0ng with\0 NUL' >"$C/expected.txt"
+}
+data_50mb_line() {
+    perl -e 'print substr("Patience is light " x 2777778, 0, 50000000), "\$Source*Narrator\n"' \
+        >"$C/prog/hadith.dat"
+    # Shown cut to 32767 characters and an ellipsis.
+    { perl -e 'print substr("Patience is light " x 2000, 0, 32767)'; printf '\u2026'; } >"$C/expected.txt"
+    c_within=20
+}
+data_million_empty_lines() {
+    perl -e 'print "\n" x 1000000' >"$C/prog/hadith.dat"
+    : >"$C/expected.txt"
+    c_within=20
+}
+data_invalid_utf8() {
+    for _ in 1 2 3; do printf 'Caf\xe9 au lait \x80 na\xefve \xff$S\xf6urce*N\xe4rrator\n'; done >"$C/prog/hadith.dat"
+    # Not UTF-8, so read as Windows-1252 (0x80 is the euro sign, 0xFF is y with diaeresis).
+    printf 'Caf\u00e9 au lait \u20ac na\u00efve \u00ff' >"$C/expected.txt"
+}
+data_only_dollar() {
+    printf '$\n$\n$\n' >"$C/prog/hadith.dat"
+    : >"$C/expected.txt"
+}
+data_only_star() {
+    printf '*\n*\n*\n' >"$C/prog/hadith.dat"
+    printf '*' >"$C/expected.txt"
+}
+data_only_dollar_star() {
+    printf '$*$*\n$*$*\n$*$*\n' >"$C/prog/hadith.dat"
+    : >"$C/expected.txt"
+}
+data_directory() {
+    mkdir "$C/prog/hadith.dat"
+    printf '%s' "$not_found_text" >"$C/expected.txt"
+}
+data_fifo() {
+    mkfifo "$C/prog/hadith.dat"
+    printf '%s' "$not_found_text" >"$C/expected.txt"
+}
+data_dangling_symlink() {
+    ln -s "$C/prog/gone.dat" "$C/prog/hadith.dat"
+    printf '%s' "$not_found_text" >"$C/expected.txt"
+}
+data_symlink_loop() {
+    ln -s hadith.dat "$C/prog/hadith.dat"
+    printf '%s' "$not_found_text" >"$C/expected.txt"
+}
+data_unreadable() {
+    numbered_tips >"$C/prog/hadith.dat"
+    chmod 000 "$C/prog/hadith.dat"
+    printf 'The hadith.dat file could not be read: Permission denied\n\n%s' \
+        "$(readlink -f "$C/prog")/hadith.dat" >"$C/expected.txt"
+    c_user=nobody
+}
+
+settings_corrupt_text() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf 'this line has no equals sign\n[Options]\nOrder=True\n=a value without a key\nRandom=False\nStart=7\nFirstTime\n[a section never closed\n%%%%%%=\x7f\x01\n' >"$conf"
+    # Order, Random and Start survive: the options window shows them and
+    # its OK saves them back, with no warning, and moves to tip 7.
+    c_during=save_options
+    c_text='regex:^Saying 7$'
+    c_keys='Order=True Random=False Start=7 FirstTime=False'
+}
+settings_binary_garbage() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    seeded_bytes 4711 4096 >"$conf"
+    c_text='regex:^Saying ([1-9]|10)$'
+}
+settings_read_only_file() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    chmod 444 "$conf"
+    c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
+    c_warn='^quenrith: could not (save the options|save the current hadith number)$'
+}
+settings_read_only_folder() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    chmod 555 "$(dirname "$conf")"
+    c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
+    c_warn='^quenrith: could not (save the options|save the current hadith number)$'
+}
+
+workdir_read_only() {
+    numbered_tips >"$C/prog/hadith.dat"
+    chmod 555 "$C/work"
+    c_user=nobody c_text='regex:^Saying ([1-9]|10)$'
+    c_warn='^quenrith: could not register to start at login: Regtemp\.reg could not be written: .*$'
+}
+workdir_deleted_before_start() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_start=cwd_deleted c_text='regex:^Saying ([1-9]|10)$'
+    c_warn='^(quenrith: could not register to start at login: .*|QFileSystemEngine::currentPath: .*)$'
+}
+workdir_deleted_after_start() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_during='rm -r "$C/work" && press alt+n'
+}
+
+home_unset() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # Settings go to $HOME/.config, here "/.config": the unprivileged user
+    # cannot write there, so nothing is saved and nothing lands in "/".
+    conf=/.config/quenrith/quenrith.conf
+    c_user=nobody c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$'
+    c_env=(-u HOME -u XDG_CONFIG_HOME)
+    c_warn='^quenrith: could not (register to start at login: .*|save the options)$'
+}
+
+all_cases=(
+    data_garbage data_nul_bytes data_50mb_line data_million_empty_lines data_invalid_utf8
+    data_only_dollar data_only_star data_only_dollar_star
+    data_directory data_fifo data_dangling_symlink data_symlink_loop data_unreadable
+    settings_corrupt_text settings_binary_garbage settings_read_only_file settings_read_only_folder
+    workdir_read_only workdir_deleted_before_start workdir_deleted_after_start
+    home_unset
+)
+
+# Clicks a control given in the window's twips: the window is scaled alike in
+# both directions. Args: window id, client width in twips, x and y in twips.
+click_twips() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + $3 * WIDTH / $2)) $((Y + $4 * WIDTH / $2)) sleep 0.1 click 1
+    sleep 0.3
+}
+
+# Opens the options window and presses its OK, which saves all options; a
+# warning box (titled "Quenrith") must not follow.
+save_options() {
+    # "Options" at 4830, 810 (1215 x 375) in the 6075-twip main window.
+    click_twips "$main" 6075 5437 997
+    local opts
+    opts=$(wait_window "Quenrith options" 20) || case_fail "the options window did not open"
+    focus_window "$opts"
+    # "OK, Insh'Allah!" at 4095, 165 (1035 x 555) in the 5295-twip window.
+    click_twips "$opts" 5295 4612 442
+    local box
+    if box=$(wait_window "Quenrith" 3); then
+        focus_window "$box"
+        press Return
+        case_fail "a warning box followed the options window's OK"
+    fi
+    wait_gone "Quenrith options" 20 || case_fail "OK did not close the options window"
+}
+
+# --- Running one case.
+
+case_fail() {
+    kill -0 "$XVFB_PID" 2>/dev/null || echo "--- the X server (pid $XVFB_PID) has ended" >&2
+    echo "--- $case_name: program output:" >&2
+    cat "$C/out.txt" >&2 2>/dev/null || true
+    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+        local rc=0
+        wait "$APP_PID" || rc=$?
+        APP_PID=""
+        echo "--- the program had ended with $rc" >&2
+    fi
+    fail "$case_name: $*"
+}
+
+new_case() {
+    case_name=$1
+    C="$E2E_TMP/cases/$1"
+    mkdir -p "$C/prog" "$C/home/.config" "$C/work" "$C/run"
+    chmod 700 "$C/run"
+    cp "$exe" "$C/prog/quenrith"
+    conf="$C/home/.config/quenrith/quenrith.conf"
+    c_user=self c_text= c_conf=saved c_keys='FirstTime=False' c_warn= c_within=60
+    c_start=normal c_during= c_env=()
+}
+
+# The file's state, to tell whether the program changed it.
+file_state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
+
+start_program() {
+    local envs=(env "${c_env[@]}")
+    local user=()
+    [ "$c_user" = nobody ] && user=("${as_nobody[@]}")
+    # Only what the case unsets is taken away.
+    [[ " ${c_env[*]} " == *" -u HOME "* ]] || envs+=("HOME=$C/home")
+    [[ " ${c_env[*]} " == *" -u XDG_CONFIG_HOME "* ]] || envs+=("XDG_CONFIG_HOME=$C/home/.config")
+    envs+=("XDG_RUNTIME_DIR=$C/run")
+    if [ "$c_start" = cwd_deleted ]; then
+        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$C/prog/quenrith") \
+            >"$C/out.txt" 2>&1 &
+    else
+        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$C/prog/quenrith") >"$C/out.txt" 2>&1 &
+    fi
+    APP_PID=$!
+}
+
+# Copies the text box with real input: a click into it, Ctrl+A, Ctrl+C.
+copy_shown_text() {
+    local id=$1 w h
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    w=$WIDTH h=$HEIGHT
+    focus_window "$id"
+    # The text box fills the left of the window, below the title picture.
+    xdotool mousemove --window "$id" $((w * 3 / 10)) $((h / 2)) click 1
+    sleep 0.3
+    press ctrl+a ctrl+c
+    timeout 20 "$clip" >"$C/shown.txt" || case_fail "the clipboard could not be read"
+}
+
+check_text() {
+    local shown
+    shown=$(tr -d '\0' <"$C/shown.txt")
+    case "$c_text" in
+    tip)
+        [ "$shown" != "$not_found_text" ] && [[ "$shown" != "The hadith.dat file could not be read"* ]] \
+            || case_fail "shows a message instead of a tip: $shown"
+        ;;
+    regex:*)
+        printf '%s' "$shown" | grep -Eqx -- "${c_text#regex:}" \
+            || case_fail "the text box holds '$shown', expected ${c_text#regex:}"
+        ;;
+    *)
+        cmp -s "$C/shown.txt" "$C/expected.txt" || {
+            echo "shown:" >&2; od -c "$C/shown.txt" | head -n 20 >&2
+            echo "expected:" >&2; od -c "$C/expected.txt" | head -n 20 >&2
+            case_fail "the text box holds something else"
+        }
+        ;;
+    esac
+}
+
+check_output() {
+    if grep -Eq "$sanitizer" "$C/out.txt"; then
+        case_fail "the program reported a crash or sanitizer error"
+    fi
+    local line
+    while IFS= read -r line; do
+        [ -n "$c_warn" ] && printf '%s\n' "$line" | grep -Eqx -- "$c_warn" && continue
+        case_fail "unexpected output: $line"
+    done <"$C/out.txt"
+}
+
+# Sections and key=value lines only (QSettings keeps a value without a key
+# that it read, as "=value"); prints the [Options] lines.
+options_of() {
+    awk '/^\[[^]]*\]$/ { section = $0; next }
+         /^$/ { next }
+         /^[^[=][^=]*=|^=/ { if (section == "[Options]") print; next }
+         { bad = 1 }
+         END { exit bad }' "$1"
+}
+
+check_settings() {
+    case "$c_conf" in
+    saved)
+        [ -f "$conf" ] || case_fail "no settings file at $conf"
+        local options key
+        options=$(options_of "$conf") || { cat "$conf" >&2; case_fail "the settings file is not valid INI"; }
+        for key in $c_keys; do
+            grep -qxF -- "$key" <<<"$options" || { cat "$conf" >&2; case_fail "[Options] lacks $key"; }
+        done
+        ;;
+    unchanged)
+        [ "$(file_state "$conf")" = "$conf_before" ] || case_fail "the settings file $conf changed"
+        ;;
+    esac
+}
+
+# Waits for the main window while the program runs; prints its id.
+wait_main() {
+    local id
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name '^Quenrith Version 1\.0$' 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        kill -0 "$APP_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+run_case() {
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "the X server (pid $XVFB_PID) has ended"
+    new_case "$1"
+    "$1"
+    if [ "$c_user" = nobody ] && [ ${#as_nobody[@]} -gt 0 ]; then
+        chown -R nobody:"$(id -gn nobody)" "$C"
+    fi
+    conf_before=$(file_state "$conf")
+
+    local started=$EPOCHREALTIME waited
+    start_program
+    if ! main=$(wait_main); then
+        # With other X servers coming and going on the machine a connection
+        # is now and then refused; that says nothing about the program.
+        if grep -q 'could not connect to display' "$C/out.txt" && [ "$retried" != "$1" ] \
+            && kill -0 "$XVFB_PID" 2>/dev/null && ! kill -0 "$APP_PID" 2>/dev/null; then
+            echo "note: $1: the X server refused the program's connection; starting the case again"
+            wait "$APP_PID" || true
+            APP_PID=""
+            chmod -R u+rwX "$C" && rm -rf "$C"
+            retried=$1
+            run_case "$1"
+            return
+        fi
+        case_fail "the main window did not appear"
+    fi
+    waited=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    awk -v w="$waited" -v m="$c_within" 'BEGIN { exit !(w <= m) }' \
+        || case_fail "the main window took ${waited}s (at most ${c_within}s)"
+    kill -0 "$APP_PID" 2>/dev/null || case_fail "the program ended with its window up"
+
+    if [ -n "$c_during" ]; then
+        focus_window "$main"
+        eval "$c_during"
+    fi
+    copy_shown_text "$main"
+    check_text
+
+    focus_window "$main"
+    press Escape
+    wait_gone "Quenrith Version 1.0" 20 || case_fail "Esc did not close the main window"
+    local rc=0
+    for _ in $(seq 200); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && case_fail "the program is still running 20s after Esc"
+    wait "$APP_PID" || rc=$?
+    APP_PID=""
+    [ "$rc" -eq 0 ] || case_fail "the program exited with $rc"
+
+    check_output
+    check_settings
+    local warned=none
+    [ -s "$C/out.txt" ] && warned=$(sort -u "$C/out.txt" | paste -sd '|')
+    echo "PASS $case_name: window after ${waited}s, exit 0, settings $c_conf, printed: $warned"
+}
+
+start_x
+retried=
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=("${all_cases[@]}")
+for name in "${cases[@]}"; do
+    declare -F "$name" >/dev/null || fail "no case named $name"
+    run_case "$name"
+done
+echo "PASS: e2e bad inputs"
