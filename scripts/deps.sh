@@ -4,7 +4,7 @@
 
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
             libgl-dev fonts-dejavu-core)
-deps_test=(xvfb xauth xdotool x11-utils clang desktop-file-utils appstream dpkg-dev llvm)
+deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev llvm)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 
