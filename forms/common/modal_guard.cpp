@@ -39,7 +39,7 @@ ModalGuard::~ModalGuard() { release(); }
 Form *ModalGuard::keeper()
 {
     const auto &guards = engaged();
-    return guards.empty() ? nullptr : guards.back()->m_form.data();
+    return guards.empty() ? nullptr : qobject_cast<Form *>(guards.back()->m_form.data());
 }
 
 void ModalGuard::engage()

@@ -37,7 +37,9 @@ private:
     bool blocks(QObject *watched, QEvent *event);
     void intrusion();
 
-    QPointer<Form> m_form;
+    // A plain widget pointer: while the window is being destroyed it is no
+    // longer a Form.
+    QPointer<QWidget> m_form;
     QElapsedTimer m_sinceBeep;
 };
 

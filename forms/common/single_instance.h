@@ -11,17 +11,18 @@ public:
     {
         if (!s_instance)
             new T;
-        return s_instance;
+        return existing();
     }
     // The window if it exists, else nullptr; never creates one.
-    static T *existing() { return s_instance; }
+    static T *existing() { return static_cast<T *>(s_instance); }
 
 protected:
     // Registered before the window's own constructor runs, so the window's
-    // load code may already refer to its instance.
-    SingleInstance() { s_instance = static_cast<T *>(this); }
+    // load code may already refer to its instance. Kept as the base: the
+    // object is not a T yet, so it is only cast when it is asked for.
+    SingleInstance() { s_instance = this; }
     ~SingleInstance() { s_instance = nullptr; }
 
 private:
-    static inline T *s_instance = nullptr;
+    static inline SingleInstance *s_instance = nullptr;
 };

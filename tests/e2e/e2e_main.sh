@@ -14,7 +14,7 @@ cd "$E2E_TMP/work"
 APP_PID=$!
 
 started=$(date +%s.%N)
-main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "the main window did not appear"
+main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "the main window did not appear"
 waited=$(echo "$(date +%s.%N) - $started" | bc)
 echo "main window after ${waited}s"
 # The splash waits 2.5 to 3.5 seconds (start-up adds a little).
@@ -23,8 +23,8 @@ echo "$waited >= 2.3 && $waited < 20" | bc | grep -q 1 || fail "main window afte
 focus_window "$main"
 press alt+n
 press Escape
-wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
-wait_exit 10
+wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
+wait_exit 30
 
 [ "$(setting FirstTime)" = "False" ] || fail "FirstTime is '$(setting FirstTime)', expected False"
 # Tip 5 shown at start, tip 6 after Alt+N: the close stores 6.

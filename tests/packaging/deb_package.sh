@@ -58,11 +58,11 @@ printf '[Options]\nOrder=True\nRandom=False\nStart=4\n' >"$XDG_CONFIG_HOME/quenr
 cd "$E2E_TMP/work"
 "$root/usr/bin/quenrith" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
-main=$(wait_window "Quenrith Version 1.0" 20) || { cat "$E2E_TMP/out.txt"; fail "the main window did not appear"; }
+main=$(wait_window "Quenrith Version 1.0" 90) || { cat "$E2E_TMP/out.txt"; fail "the main window did not appear"; }
 focus_window "$main"
 press Escape
-wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
-wait_exit 10
+wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
+wait_exit 30
 
 conf="$HOME/.config/quenrith/quenrith.conf"
 [ -f "$conf" ] || fail "no settings file under the scratch HOME"

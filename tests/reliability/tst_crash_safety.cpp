@@ -59,7 +59,14 @@ void TestCrashSafety::killedWhileSaving()
 {
     const QString location = Settings(QStringLiteral("quenrith")).location();
     QRandomGenerator rng(1213);
-    qint64 last = 0;
+    // A first complete set, so every kill below lands on an existing file
+    // however slow the machine is.
+    QProcess first;
+    first.start(QStringLiteral(SETTINGS_HAMMER), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("5")});
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+    qint64 last = storedRound(location);
+    QCOMPARE(last, 5);
     int killedMidway = 0;
     for (int round = 0; round < 300; ++round) {
         QProcess hammer;
@@ -74,15 +81,12 @@ void TestCrashSafety::killedWhileSaving()
         if (hammer.exitStatus() == QProcess::CrashExit)
             ++killedMidway;
 
-        if (!QFile::exists(location))
-            continue; // killed before its first save
         const qint64 n = storedRound(location);
         QVERIFY2(n >= 0, qPrintable(QStringLiteral("round %1: the options are not one complete set").arg(round)));
         QVERIFY2(n >= last, qPrintable(QStringLiteral("round %1: went back from %2 to %3").arg(round).arg(last).arg(n)));
         last = n;
     }
     QVERIFY(killedMidway > 250);
-    QVERIFY(last > 0);
 }
 
 void TestCrashSafety::twoCopiesSavingAtOnce()
