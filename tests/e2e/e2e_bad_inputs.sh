@@ -27,6 +27,15 @@ chmod 755 "$E2E_TMP" # the unprivileged user reaches its case folders
 if [ ${#as_nobody[@]} -gt 0 ] && ! "${as_nobody[@]}" test -x "$E2E_TMP"; then
     fail "nobody cannot reach $E2E_TMP: set TMPDIR to a folder open to all"
 fi
+# A sanitizer suppressions file in the checkout may be closed to that user:
+# the program gets a copy it can read.
+for var in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    opts=${!var:-}
+    [[ ":$opts" =~ :suppressions=([^:]+) ]] || continue
+    copy="$E2E_TMP/$var.supp"
+    cp "${BASH_REMATCH[1]}" "$copy" && chmod 644 "$copy"
+    export "$var=${opts/suppressions=${BASH_REMATCH[1]}/suppressions=$copy}"
+done
 # Read-only case folders must not stop the clean-up when run as a user.
 trap 'chmod -R u+rwX "$E2E_TMP" 2>/dev/null; e2e_cleanup' EXIT
 
@@ -358,7 +367,8 @@ run_case() {
         # is now and then refused; that says nothing about the program.
         if grep -q 'could not connect to display' "$C/out.txt" && [ "$retried" != "$1" ] \
             && kill -0 "$XVFB_PID" 2>/dev/null && ! kill -0 "$APP_PID" 2>/dev/null; then
-            echo "note: $1: the X server refused the program's connection; starting the case again"
+            echo "note: $1: the X server refused the program's connection (xdotool sees a" \
+                "screen of $(xdotool getdisplaygeometry 2>&1 || true)); starting the case again"
             wait "$APP_PID" || true
             APP_PID=""
             chmod -R u+rwX "$C" && rm -rf "$C"
