@@ -39,27 +39,25 @@ fail_with_output() {
 # Starts Xvfb on a free display and exports DISPLAY.
 start_x() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-    local attempt num fifo
-    # Servers started by other tests at the same moment can race for a
-    # display number; the loser dies after naming it, so check and retry.
-    for attempt in 1 2 3 4 5; do
-        fifo="$E2E_TMP/displayfd.$attempt"
-        mkfifo "$fifo"
-        Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$fifo" >/dev/null 2>&1 &
+    local attempt num
+    # A display number of its own, picked at random from a wide range: a
+    # server that another test is just shutting down removes its socket
+    # file on the way out, and must not take ours with it.
+    for attempt in $(seq 20); do
+        num=$((200 + RANDOM % 800))
+        [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
+        Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
-        num=""
-        read -r -t 20 num <"$fifo" || true
-        if [ -n "$num" ]; then
-            export DISPLAY=":$num"
-            sleep 0.2
-            if kill -0 "$XVFB_PID" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
-                return 0
-            fi
-        fi
+        export DISPLAY=":$num"
+        local _
+        for _ in $(seq 100); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=""
-        sleep "0.$((RANDOM % 9 + 1))"
     done
     fail "Xvfb did not start"
 }
