@@ -1,17 +1,10 @@
 #include "text_codec.h"
 
+#include "simd.h"
+
 #include <QtGlobal>
 
 #include <cstring>
-
-// The x86-64 fast paths use AVX2 where the processor has it, chosen at run
-// time, so the program still runs on any x86-64 and on other processors.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUENRITH_X86_SIMD 1
-#include <immintrin.h>
-#else
-#define QUENRITH_X86_SIMD 0
-#endif
 
 namespace quenrith {
 
@@ -25,19 +18,6 @@ constexpr char16_t kCp1252High[32] = {
 };
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-#if QUENRITH_X86_SIMD
-// QUENRITH_NO_AVX2 in the environment turns the fast path off, so that the
-// tests cover the plain one too.
-bool cpuHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && !qEnvironmentVariableIsSet("QUENRITH_NO_AVX2");
-    }();
-    return has;
-}
-#endif
 
 bool isValidUtf8Scalar(const unsigned char *p, const unsigned char *const end)
 {
@@ -234,5 +214,16 @@ QString decodeWindows1252(QByteArrayView bytes)
     }
     return out;
 }
+
+#if QUENRITH_X86_SIMD
+bool cpuHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 && !qEnvironmentVariableIsSet("QUENRITH_NO_AVX2");
+    }();
+    return has;
+}
+#endif
 
 } // namespace quenrith

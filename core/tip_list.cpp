@@ -1,5 +1,6 @@
 #include "tip_list.h"
 
+#include "simd.h"
 #include "text_codec.h"
 
 #include <QDateTime>
@@ -20,13 +21,6 @@
 #include <unistd.h>
 #endif
 
-// The line scan uses AVX2 where the processor has it, chosen at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUENRITH_X86_SIMD 1
-#include <immintrin.h>
-#else
-#define QUENRITH_X86_SIMD 0
-#endif
 
 namespace quenrith {
 
@@ -68,17 +62,6 @@ qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, 
 }
 
 #if QUENRITH_X86_SIMD
-// QUENRITH_NO_AVX2 in the environment turns the fast path off, so that the
-// tests cover the plain one too.
-bool cpuHasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && !qEnvironmentVariableIsSet("QUENRITH_NO_AVX2");
-    }();
-    return has;
-}
-
 // One bit for each CR or LF among the 32 bytes at `p`.
 __attribute__((target("avx2"), always_inline)) inline quint32 lineEndMarks(const char *p)
 {
