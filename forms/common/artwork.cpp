@@ -18,10 +18,14 @@ QPixmap renderSvg(const QString &path, const QSize &pixels)
     return pm;
 }
 
-// Rendered from the drawing at the usual icon sizes, so whatever size a
-// window or the desktop asks for comes from a sharp picture.
+// Qt's SVG icon engine draws each size when it is asked for. Without that
+// plugin, the drawing is rendered at the usual icon sizes instead, so
+// whatever size a window or the desktop asks for comes from a sharp picture.
 QIcon svgIcon(const QString &path)
 {
+    QIcon drawn(path);
+    if (!drawn.pixmap(QSize(16, 16)).isNull())
+        return drawn;
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(renderSvg(path, QSize(size, size)));
