@@ -1,8 +1,8 @@
 // The autostart entry's Exec quoting on any path, read back the way a
-// desktop reads an Exec value: string escapes, then %%, then one quoted
-// argument.
+// desktop reads an Exec value.
 
 #include "autostart.h"
+#include "desktop_exec_reader.h"
 #include "fuzz_check.h"
 
 #include <QStringList>
@@ -34,75 +34,10 @@ bool referenceSafe(const QString &path)
     return true;
 }
 
-// The string value rule: \s \n \t \r \\ and nothing else after a backslash.
-std::optional<QString> unescapeString(const QString &value)
+// What a desktop reads back from an Exec value: one argument, the path.
+bool readsBackAs(const QString &value, const QString &path)
 {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != u'\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size())
-            return std::nullopt;
-        switch (value[i].unicode()) {
-        case u's': out += u' '; break;
-        case u'n': out += u'\n'; break;
-        case u't': out += u'\t'; break;
-        case u'r': out += u'\r'; break;
-        case u'\\': out += u'\\'; break;
-        default: return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// %% is a literal %; any other % starts a field code, which must not appear.
-std::optional<QString> removeFieldEscapes(const QString &exec)
-{
-    QString out;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        if (exec[i] == u'%') {
-            if (++i == exec.size() || exec[i] != u'%')
-                return std::nullopt;
-        }
-        out += exec[i];
-    }
-    return out;
-}
-
-// Exactly one argument, in double quotes, where a backslash takes one of
-// " ` $ \ as it is and those four never stand alone.
-std::optional<QString> singleQuotedArgument(const QString &exec)
-{
-    if (exec.size() < 2 || exec.front() != u'"' || exec.back() != u'"')
-        return std::nullopt;
-    QString out;
-    for (qsizetype i = 1; i < exec.size() - 1; ++i) {
-        QChar c = exec[i];
-        if (c == u'\\') {
-            if (++i == exec.size() - 1)
-                return std::nullopt;
-            c = exec[i];
-            if (c != u'"' && c != u'`' && c != u'$' && c != u'\\')
-                return std::nullopt;
-        } else if (c == u'"' || c == u'`' || c == u'$') {
-            return std::nullopt;
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::optional<QString> readExecValue(const QString &value)
-{
-    const auto unescaped = unescapeString(value);
-    if (!unescaped)
-        return std::nullopt;
-    const auto exec = removeFieldEscapes(*unescaped);
-    if (!exec)
-        return std::nullopt;
-    return singleQuotedArgument(*exec);
+    return decodeExec(value) == QStringList{path};
 }
 
 void checkPath(const QString &path)
@@ -116,7 +51,7 @@ void checkPath(const QString &path)
         return;
 
     const QString quoted = quenrith::desktopExecQuote(path);
-    FUZZ_CHECK(readExecValue(quoted) == path);
+    FUZZ_CHECK(readsBackAs(quoted, path));
 
     // In the whole entry: lines ended by LF, exactly one Exec line, and it
     // names the path.
@@ -126,7 +61,7 @@ void checkPath(const QString &path)
     for (const QString &line : lines) {
         if (line.startsWith(QStringLiteral("Exec="))) {
             ++execLines;
-            FUZZ_CHECK(readExecValue(line.sliced(5)) == path);
+            FUZZ_CHECK(readsBackAs(line.sliced(5), path));
         }
     }
     FUZZ_CHECK(execLines == 1);
