@@ -225,15 +225,7 @@ save_options() {
 
 case_fail() {
     kill -0 "$XVFB_PID" 2>/dev/null || echo "--- the X server (pid $XVFB_PID) has ended" >&2
-    echo "--- $case_name: program output:" >&2
-    cat "$C/out.txt" >&2 2>/dev/null || true
-    if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
-        local rc=0
-        wait "$APP_PID" || rc=$?
-        APP_PID=""
-        echo "--- the program had ended with $rc" >&2
-    fi
-    fail "$case_name: $*"
+    APP_OUT="$C/out.txt" fail_with_output "$case_name: $*"
 }
 
 new_case() {

@@ -24,9 +24,10 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Fails with what the program printed and whether it is still running.
+# The output is in $APP_OUT, by default $E2E_TMP/out.txt.
 fail_with_output() {
     echo "--- program output:" >&2
-    cat "$E2E_TMP/out.txt" >&2 2>/dev/null || true
+    cat "${APP_OUT:-$E2E_TMP/out.txt}" >&2 2>/dev/null || true
     if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
         local rc=0
         wait "$APP_PID" || rc=$?
