@@ -15,8 +15,10 @@
 #include "twip_layout.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -51,6 +53,8 @@ private slots:
 
     void captions_data();
     void captions();
+    void everyControlHasAnAccessibleName_data();
+    void everyControlHasAnAccessibleName();
     void helpText();
     void everyCaptionFits_data();
     void everyCaptionFits();
@@ -469,6 +473,33 @@ void TestAboutHelp::windowOutlivesTheMainWindow()
     QTest::mouseClick(w->findChild<QPushButton *>(ok), Qt::LeftButton);
     QTRY_VERIFY(alive.isNull());
     QCOMPARE(ProgramLifetime::liveCount(), 0); // and now it ends
+}
+
+void TestAboutHelp::everyControlHasAnAccessibleName_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"frmTip", "options", "frmAbout", "Form1"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+void TestAboutHelp::everyControlHasAnAccessibleName()
+{
+    // What a screen reader announces: every control that takes the focus or
+    // shows something, whether it names itself by its caption or was given
+    // a name.
+    QFETCH(QString, window);
+    QWidget *w = window == QLatin1String("frmTip") ? loadMain() : create(window);
+    w->show();
+    const auto controls = w->findChildren<QWidget *>();
+    for (QWidget *c : controls) {
+        const bool interesting = c->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel *>(c)
+                                 || qobject_cast<QLineEdit *>(c) || qobject_cast<QPlainTextEdit *>(c);
+        if (!interesting || !c->isVisibleTo(w) || c->objectName().isEmpty())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(c);
+        QVERIFY2(face, qPrintable(c->objectName()));
+        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(c->objectName()));
+    }
 }
 
 QTEST_MAIN(TestAboutHelp)
