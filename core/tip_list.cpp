@@ -149,6 +149,16 @@ QString tooLargeReason()
 }
 
 #ifdef Q_OS_UNIX
+// read(), tried again when a signal interrupts it; -1 with errno on failure.
+ssize_t readSome(int fd, char *buffer, size_t size)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 // Reads a regular file whole. Opening without blocking keeps a pipe of that
 // name from stalling the program; the type is checked on the open file, so
 // it cannot change between the test and the read.
@@ -187,12 +197,9 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
             // nothing follows would move it to a place where it loses its
             // huge pages, and double what it reserves.
             char probe[4096];
-            const ssize_t got = ::read(fd, probe, sizeof probe);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = readSome(fd, probe, sizeof probe);
+            if (got < 0)
                 return unreadable(qt_error_string(errno));
-            }
             if (got == 0)
                 break;
             // The file grew since fstat; keep reading while it fits.
@@ -203,12 +210,9 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
             filled += got;
             continue;
         }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = readSome(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0)
             return unreadable(qt_error_string(errno));
-        }
         if (got == 0)
             break;
         filled += got;
