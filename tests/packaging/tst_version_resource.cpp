@@ -5,6 +5,7 @@
 #include "isolated_env.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 #include <QtTest/QTest>
@@ -151,11 +152,16 @@ void TestVersionResource::initTestCase()
 {
     m_env = std::make_unique<IsolatedEnv>();
     const QString res = m_env->path(QStringLiteral("quenrith.res"));
+    // llvm-rc reads a lone argument starting with '/' as a switch, so a
+    // checkout under /check/... would be taken for "/c heck/...": the script
+    // is named relative to its own folder instead.
+    const QFileInfo script(QStringLiteral(QUENRITH_RC_FILE));
     QProcess rc;
     rc.setProcessChannelMode(QProcess::MergedChannels);
+    rc.setWorkingDirectory(script.absolutePath());
     rc.start(QStringLiteral(QUENRITH_LLVM_RC),
              {QStringLiteral("/I"), QStringLiteral(QUENRITH_ICON_DIR), QStringLiteral("/FO"), res,
-              QStringLiteral(QUENRITH_RC_FILE)});
+              script.fileName()});
     QVERIFY(rc.waitForFinished(60000));
     QVERIFY2(rc.exitStatus() == QProcess::NormalExit && rc.exitCode() == 0,
              rc.readAll().constData());
