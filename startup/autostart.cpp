@@ -154,30 +154,27 @@ StartupResult XdgAutostartLauncher::launch(const QString &, qint32 mode)
 StartupResult XdgAutostartLauncher::writeEntry() const
 {
     QString executable;
-    if (m_executablePath) {
+    if (m_executablePath)
         executable = *m_executablePath;
-    } else {
-        if (!QCoreApplication::instance())
-            return StartupResult::failure(QStringLiteral(
-                "The program's own location is not known, so it cannot be set to start at login."));
+    else if (QCoreApplication::instance())
         executable = QCoreApplication::applicationFilePath();
-    }
+    if (executable.isEmpty())
+        return StartupResult::failure(QStringLiteral(
+            "The program's own location is not known, so it cannot be set to start at login."));
     // Checked before the path is looked up: the file system cannot take a
     // name with a NUL in it.
-    if (!executable.isEmpty() && isExecSafePath(executable)) {
+    if (isExecSafePath(executable)) {
         const QFileInfo info(executable);
         const QString canonical = info.canonicalFilePath();
         executable = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
     }
 
+    // Checked again after links are followed: the real name may differ.
     const std::optional<QString> text = autostartEntryText(executable);
     if (!text)
         return StartupResult::failure(
-            executable.isEmpty()
-                ? QStringLiteral("The program's own location is not known, so it cannot be set "
-                                 "to start at login.")
-                : QStringLiteral("The program's location holds a line break or another control "
-                                 "character, so it cannot be set to start at login from there."));
+            QStringLiteral("The program's location holds a line break or another control "
+                           "character, so it cannot be set to start at login from there."));
 
     const QString dir = autostartDirectory();
     const QString path = entryPath();

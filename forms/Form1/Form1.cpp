@@ -5,10 +5,8 @@
 #include "artwork.h"
 #include "twip_layout.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStringList>
 
 namespace quenrith {
@@ -60,18 +58,10 @@ void Form1::buildControls()
     TwipLayout layout(this);
     layout.setClientSize(6660, 4290);
 
-    c.Text1 = new QPlainTextEdit(this);
-    c.Text1->setObjectName(QStringLiteral("Text1"));
-    c.Text1->setAccessibleName(QStringLiteral("Help"));
-    c.Text1->setReadOnly(true); // the user may select and copy, not edit
-    c.Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    c.Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    c.Text1->setTabChangesFocus(true);
+    c.Text1 = makeReadOnlyTextBox(this, "Text1", QStringLiteral("Help"));
     layout.place(c.Text1, 240, 240, 6150, 3420);
 
-    c.Command1 = new QPushButton(QStringLiteral("OK"), this);
-    c.Command1->setObjectName(QStringLiteral("Command1"));
-    c.Command1->setAutoDefault(false);
+    c.Command1 = makeButton(this, "Command1", QStringLiteral("OK"));
     layout.place(c.Command1, 2760, 3765, 990, 390);
 
     layout.apply();

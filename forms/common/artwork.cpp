@@ -49,9 +49,4 @@ QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
     return pm;
 }
 
-QPixmap iconPixmap(const QIcon &icon, const QSize &size, qreal devicePixelRatio)
-{
-    return icon.pixmap(size, devicePixelRatio);
-}
-
 } // namespace quenrith::artwork

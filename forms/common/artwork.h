@@ -14,7 +14,4 @@ QIcon helpIcon();    // the help window's icon
 // the given device pixel ratio.
 QPixmap splashBanner(const QSize &size, qreal devicePixelRatio);
 
-// An icon's picture at `size` logical pixels, sharp for `devicePixelRatio`.
-QPixmap iconPixmap(const QIcon &icon, const QSize &size, qreal devicePixelRatio);
-
 } // namespace quenrith::artwork

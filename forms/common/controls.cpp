@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -35,6 +36,17 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title)
 {
     return named(new QGroupBox(title, parent), name);
+}
+
+QPlainTextEdit *makeReadOnlyTextBox(QWidget *parent, const char *name, const QString &accessibleName)
+{
+    auto *box = named(new QPlainTextEdit(parent), name);
+    box->setAccessibleName(accessibleName);
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setTabChangesFocus(true);
+    return box;
 }
 
 QString boxText(const QString &text)

@@ -8,6 +8,7 @@
 class QColor;
 class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -26,6 +27,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text);
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QColor &colour);
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text);
 QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title);
+// A text box the user may select and copy from but not edit, with its
+// vertical scroll bar always shown; Tab moves on rather than typing.
+QPlainTextEdit *makeReadOnlyTextBox(QWidget *parent, const char *name, const QString &accessibleName);
 
 // Text for a text box, which breaks lines at LF only: CR LF and a lone CR
 // become LF.

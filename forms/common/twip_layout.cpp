@@ -29,6 +29,8 @@ QString shownText(QString text)
     return text;
 }
 
+int toPixels(int twips, double scale) { return int(std::lround(twips * scale / 15.0)); }
+
 int textWidth(const QWidget *w, const QString &text)
 {
     return QFontMetrics(w->font()).horizontalAdvance(text);
@@ -41,7 +43,7 @@ void TwipLayout::place(QWidget *w, int left, int top, int width, int height)
     m_items.push_back({w, QRect(left, top, width, height)});
 }
 
-int TwipLayout::px(int twips) const { return int(std::lround(twips * m_scale / 15.0)); }
+int TwipLayout::px(int twips) const { return toPixels(twips, m_scale); }
 
 double TwipLayout::fontScale(const QWidget *window)
 {
@@ -93,9 +95,8 @@ bool TwipLayout::captionFits(const QWidget *control, const QSize &size)
 
 QRect TwipLayout::pixelRect(const Item &item, double scale) const
 {
-    auto toPx = [scale](int twips) { return int(std::lround(twips * scale / 15.0)); };
-    QRect r(toPx(item.twips.left()), toPx(item.twips.top()), toPx(item.twips.width()),
-            toPx(item.twips.height()));
+    QRect r(toPixels(item.twips.left(), scale), toPixels(item.twips.top(), scale),
+            toPixels(item.twips.width(), scale), toPixels(item.twips.height(), scale));
     // A one-line label lower than its font grows about its middle, so the
     // text is not cut at the top or bottom.
     if (auto *label = qobject_cast<const QLabel *>(item.widget.data());
@@ -124,7 +125,7 @@ int TwipLayout::parentHeight(const QWidget *w, double scale) const
                 return pixelRect(item, scale).height();
         }
     }
-    return int(std::lround(m_client.height() * scale / 15.0));
+    return toPixels(m_client.height(), scale);
 }
 
 bool TwipLayout::allFit(double scale) const

@@ -84,9 +84,7 @@ void frmAbout::buildControls()
     c.Line1_0 = makeLine(this, "Line1(0)", Qt::white);
     c.Line1_1 = makeLine(this, "Line1(1)", QColor(128, 128, 128));
 
-    c.cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    c.cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    c.cmdOK->setAutoDefault(false);
+    c.cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"));
     layout.place(c.cmdOK, 4245, 2625, 1260, 345);
 
     c.lblDisclaimer = makeLabel(this, "lblDisclaimer", disclaimerText(), Qt::black);
@@ -101,8 +99,7 @@ void frmAbout::buildControls()
     // The icon at its own 32 x 32, grown with the window.
     const int icon = int(32 * scale + 0.5);
     c.picIcon->resize(icon, icon);
-    c.picIcon->setPixmap(
-        artwork::iconPixmap(artwork::programIcon(), QSize(icon, icon), devicePixelRatioF()));
+    c.picIcon->setPixmap(artwork::programIcon().pixmap(QSize(icon, icon), devicePixelRatioF()));
 
     // The etched separator: a grey line, and a white one two pixels wide
     // one pixel lower. Line widths are pixels, not twips.

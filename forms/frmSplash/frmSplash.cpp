@@ -4,11 +4,9 @@
 #include "controls.h"
 #include "twip_layout.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 namespace quenrith {
 
@@ -66,11 +64,14 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 
 void frmSplash::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
     // The banner is one pixel wider than the window and drawn from the top
     // left, so its last column falls outside.
-    const QSize banner(int(496 * m_scale + 0.5), int(225 * m_scale + 0.5));
-    p.drawPixmap(0, 0, artwork::splashBanner(banner, devicePixelRatioF()));
+    if (m_banner.isNull() || m_banner.devicePixelRatio() != devicePixelRatioF()) {
+        const QSize banner(int(496 * m_scale + 0.5), int(225 * m_scale + 0.5));
+        m_banner = artwork::splashBanner(banner, devicePixelRatioF());
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_banner);
     p.setPen(QColor(64, 64, 64));
     p.drawRect(rect().adjusted(0, 0, -1, -1)); // the single fixed border
 }

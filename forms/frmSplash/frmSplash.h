@@ -35,6 +35,7 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
     double m_scale = 1.0;
+    QPixmap m_banner; // drawn once for the screen's pixel ratio, not on every paint
 };
 
 } // namespace quenrith

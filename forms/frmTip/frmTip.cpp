@@ -16,11 +16,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTextOption>
 
@@ -68,13 +66,7 @@ void frmTip::buildControls()
     c.Label1->setAutoFillBackground(true); // the picture's light yellow
     layout.place(c.Label1, 1035, 165, 1620, 210);
 
-    c.TipText = new QPlainTextEdit(this);
-    c.TipText->setObjectName(QStringLiteral("TipText"));
-    c.TipText->setAccessibleName(QStringLiteral("Hadith"));
-    c.TipText->setReadOnly(true);
-    c.TipText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    c.TipText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    c.TipText->setTabChangesFocus(true);
+    c.TipText = makeReadOnlyTextBox(this, "TipText", QStringLiteral("Hadith"));
     layout.place(c.TipText, 150, 795, 3570, 2355);
 
     c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Narrated by :"));

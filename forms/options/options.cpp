@@ -75,7 +75,7 @@ void options::buildControls()
 
     // Created in the stored order, so what lies later is drawn in front:
     // the option buttons and the number lie over Frame2, not in it.
-    c.Frame1 = named(new QGroupBox(QStringLiteral("Startup"), this), "Frame1");
+    c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Startup"));
     layout.place(c.Frame1, 120, 120, 2535, 615);
     c.chLoadHadith = named(new TwoStateCheckBox(QStringLiteral("Load when windows starts"), c.Frame1),
                            "chLoadHadith");
@@ -89,7 +89,7 @@ void options::buildControls()
     c.Command1 = makeButton(this, "Command1", QStringLiteral("OK, Insh'Allah!"));
     layout.place(c.Command1, 4095, 165, 1035, 555);
 
-    c.Frame2 = named(new QGroupBox(QStringLiteral("Hadith Seek"), this), "Frame2");
+    c.Frame2 = makeFrame(this, "Frame2", QStringLiteral("Hadith Seek"));
     layout.place(c.Frame2, 120, 840, 5055, 975);
     c.Option1 = named(new QRadioButton(QStringLiteral("Show Hadiths Randomly"), this), "Option1");
     layout.place(c.Option1, 240, 1080, 2055, 255);

@@ -322,9 +322,8 @@ void TestAboutHelp::aboutIcon()
     QCOMPARE(pic->size(), QSize(side, side));
     QCOMPARE(pic->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
     // The program's icon, not another picture.
-    const QImage expected = artwork::iconPixmap(artwork::programIcon(), QSize(side, side),
-                                                pic->pixmap().devicePixelRatio())
-                                .toImage();
+    const QImage expected =
+        artwork::programIcon().pixmap(QSize(side, side), pic->pixmap().devicePixelRatio()).toImage();
     QCOMPARE(pic->pixmap().toImage(), expected);
     QVERIFY(!about->ui().lblDescription->text().isEmpty());
     QVERIFY(about->ui().lblDescription->text().startsWith(
