@@ -7,6 +7,9 @@ deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev llvm)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
+# The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source
+# packages unpacked with dpkg-source, Wine to run the tests, NSIS for the installer.
+deps_windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis zip)
 
 deps_install() {
     local wanted=() missing=() pkg
@@ -15,6 +18,7 @@ deps_install() {
             build) wanted+=("${deps_build[@]}") ;;
             test) wanted+=("${deps_test[@]}") ;;
             fuzz) wanted+=("${deps_fuzz[@]}") ;;
+            windows) wanted+=("${deps_windows[@]}") ;;
         esac
     done
     for pkg in "${wanted[@]}"; do

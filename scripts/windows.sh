@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Cross-builds quenrith.exe for 64-bit Windows on Debian/Ubuntu, and its
+# tests, into build-windows/.
+#
+#   scripts/windows.sh          Qt (once), then quenrith.exe, its tests, the zip and the installer
+#   scripts/windows.sh qt       only the Windows Qt
+#   scripts/windows.sh test     the above, then every Windows test under Wine
+#
+# Qt for Windows is built once from Debian's own source packages of the Qt
+# the host has (qt6-base and qt6-svg, static, only the parts Quenrith uses)
+# and kept in $QUENRITH_WINDOWS_CACHE (default ~/.cache/quenrith/windows),
+# under a name made of the version and the build options; a later run
+# reuses it. The machine's apt configuration is left alone: the source
+# lines live in a private apt folder inside the cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+stage=${1:-all}
+source scripts/deps.sh
+deps_install build windows
+
+jobs=$(nproc 2>/dev/null || echo 2)
+toolchain=$root/packaging/windows/mingw-w64-x86_64.cmake
+cache=${QUENRITH_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quenrith/windows}
+
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+~-].*//')
+qt_base_options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    # Debian's source leaves out the Wintab headers.
+    -DFEATURE_tabletevent=OFF
+)
+qt_key=$( { echo "$qt_version"; printf '%s\n' "${qt_base_options[@]}"; cat "$toolchain"; } \
+          | sha256sum | cut -c1-12)
+qt_prefix=$cache/qt-$qt_version-$qt_key
+
+apt_private() {
+    local dir=$cache/apt
+    local opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/sources.list.d"
+                -o Dir::State::Lists="$dir/lists" -o Dir::Cache::Archives="$dir/archives"
+                -o APT::Sandbox::User=root -q)
+    if [ ! -e "$dir/lists/updated" ]; then
+        mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/archives/partial"
+        # The machine's own archives, as source lines.
+        local f
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$f" ] || continue
+            sed 's/^Types:.*/Types: deb-src/' "$f" > "$dir/sources.list.d/$(basename "$f")"
+        done
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$dir/sources.list.d/sources.list"
+        fi
+        apt-get "${opts[@]}" update
+        touch "$dir/lists/updated"
+    fi
+    apt-get "${opts[@]}" "$@"
+}
+
+# Fetches and unpacks one Debian source package (Debian's patches applied).
+qt_source() {
+    local pkg=$1 src=$cache/src
+    local version
+    version=$(dpkg-query -W -f='${Version}' "$2")
+    mkdir -p "$src"
+    if ! ls -d "$src/$pkg-$qt_version"*/ >/dev/null 2>&1; then
+        (cd "$src" && apt_private source "$pkg=$version") >&2
+    fi
+    ls -d "$src/$pkg-$qt_version"*/ | head -n 1
+}
+
+build_qt() {
+    if [ -e "$qt_prefix/.complete" ]; then
+        echo "Windows Qt $qt_version: $qt_prefix"
+        return 0
+    fi
+    echo "Building Qt $qt_version for Windows once, into $qt_prefix (about an hour on 2 cores)"
+    local start=$SECONDS base svg
+    base=$(qt_source qt6-base qt6-base-dev)
+    local work=$cache/build-$qt_key
+    local host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
+    cmake -S "$base" -B "$work/qtbase" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${host[@]}" "${qt_base_options[@]}"
+    cmake --build "$work/qtbase" -j "$jobs"
+    cmake --install "$work/qtbase"
+    svg=$(qt_source qt6-svg qt6-svg-dev)
+    cmake -S "$svg" -B "$work/qtsvg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${host[@]}" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    cmake --build "$work/qtsvg" -j "$jobs"
+    cmake --install "$work/qtsvg"
+    # Licence texts that a static Qt obliges us to ship.
+    mkdir -p "$qt_prefix/licenses"
+    cp "$base"/LICENSES/LGPL-3.0-only.txt "$base"/LICENSES/GPL-3.0-only.txt "$qt_prefix/licenses/" 2>/dev/null || true
+    cp "$base/debian/copyright" "$qt_prefix/licenses/qtbase-copyright.txt"
+    cp "$svg/debian/copyright" "$qt_prefix/licenses/qtsvg-copyright.txt"
+    touch "$qt_prefix/.complete"
+    rm -rf "$work"
+    echo "Windows Qt built in $((SECONDS - start)) s"
+}
+
+build_qt
+[ "$stage" = qt ] && exit 0
