@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 
 namespace quenrith {
@@ -224,9 +227,19 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
 #else
 LoadResult readRegularFile(const QString &path, QByteArray &out)
 {
+#ifdef Q_OS_WIN
+    // Only a file with normal attributes counts: a directory, a hidden file
+    // or a system file of that name is as good as missing.
+    const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16()));
+    constexpr DWORD kNotNormal = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN
+                                 | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotNormal))
+        return notFound();
+#else
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.isHidden())
         return notFound();
+#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return unreadable(file.errorString());
@@ -277,7 +290,11 @@ TipList TipList::fromBytes(QByteArray bytes)
     if (utf8 && checked < size)
         utf8 = isValidUtf8(QByteArrayView(d + checked, size - checked));
 
+#ifdef Q_OS_WIN
+    list.m_encoding = utf8 ? Encoding::Utf8 : Encoding::SystemAnsi;
+#else
     list.m_encoding = utf8 ? Encoding::Utf8 : Encoding::Windows1252;
+#endif
     if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
         starts.front() = 3;
     if (starts.back() != quint32(size))
@@ -300,6 +317,10 @@ QString TipList::item(qint32 position) const
     const QByteArrayView line(d + begin, end - begin);
     if (m_encoding == Encoding::Windows1252)
         return decodeWindows1252(line);
+    if (m_encoding == Encoding::SystemAnsi) {
+        QStringDecoder ansi(QStringConverter::System, QStringConverter::Flag::Stateless);
+        return ansi.decode(line);
+    }
     // Only the file's own leading BOM is dropped (by fromBytes); a U+FEFF
     // that starts a later line is text, which QString::fromUtf8 would drop.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom

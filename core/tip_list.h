@@ -17,7 +17,9 @@ namespace quenrith {
 class TipList
 {
 public:
-    enum class Encoding { Utf8, Windows1252 };
+    // Utf8, or the 8-bit code page other files are read in: Windows-1252,
+    // except on Windows, where it is the system's ANSI code page.
+    enum class Encoding { Utf8, Windows1252, SystemAnsi };
 
     TipList() = default;
 
@@ -25,7 +27,7 @@ public:
     // line; the terminator is not part of the entry; a last line without one
     // is still an entry; empty lines are empty entries; no bytes, no entries.
     // Valid UTF-8 (a leading BOM is dropped) is read as UTF-8, anything else
-    // as Windows-1252.
+    // in the 8-bit code page (see Encoding).
     static TipList fromBytes(QByteArray bytes);
 
     // Largest file the list takes: positions and the count stay 32-bit.
@@ -61,7 +63,8 @@ struct LoadResult {
 
 // Reads the data file into `list`. On any failure `list` is left exactly as
 // it was. A directory, a device or a pipe of that name counts as missing; a
-// pipe is never waited on.
+// pipe is never waited on. On Windows a hidden or system file counts as
+// missing too.
 LoadResult LoadTips(const QString &sFile, TipList &list);
 
 // The next position at random: floor(r * count + 1) in double precision,

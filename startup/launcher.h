@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace quenrith {
 
 struct StartupResult {
@@ -24,12 +26,41 @@ public:
     virtual StartupResult launch(const QString &regFile, qint32 mode) = 0;
 };
 
-// Starts `regedit /s <file>` detached, from an argument list, never through
-// a shell.
+// Where the registry keeps the programs that start at login: for every user
+// and for the current one. Native registry paths, as QSettings takes them.
+struct RegistryRunKeys {
+    QString machineRun = QStringLiteral(
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    QString userRun = QStringLiteral(
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+};
+
+// Runs `regedit /s <file>` from an argument list, never through a shell.
+//
+// Importing into the machine-wide Run key needs administrator rights: a
+// standard user's import fails without a word. So the editor is waited for
+// and the value read back; when the machine-wide value is not what the file
+// says, the same value goes under the current user's Run key, which needs
+// no rights and also starts the program at login. Mode 0 blanks both.
+// The registry part works on Windows only.
 class RegistryEditorLauncher : public StartupLauncher
 {
 public:
+    // The value's name in both keys.
+    static constexpr char kValueName[] = "Quenrith";
+
+    // Tests name another editor and other keys.
+    explicit RegistryEditorLauncher(QString editor = QStringLiteral("regedit"),
+                                    RegistryRunKeys keys = RegistryRunKeys())
+        : m_editor(std::move(editor)), m_keys(std::move(keys))
+    {
+    }
+
     StartupResult launch(const QString &regFile, qint32 mode) override;
+
+private:
+    QString m_editor;
+    RegistryRunKeys m_keys;
 };
 
 // The launcher RegisterStartup uses: the platform's own unless one was set.

@@ -1,6 +1,58 @@
 #include "artwork.h"
 
 #include <QPainter>
+
+#ifdef QUENRITH_DRAWN_ARTWORK
+#include <QDir>
+#include <QImage>
+
+namespace quenrith::artwork {
+
+namespace {
+
+// Without Qt's SVG support the build has drawn every picture already: the
+// icons at the usual sizes ("icon_a-48.png") and the banner at several
+// screen scales ("splash-150.png").
+const QString kDrawn = QStringLiteral(":/quenrith/drawn/");
+
+QIcon drawnIcon(const QString &name)
+{
+    QIcon icon;
+    const QStringList files = QDir(kDrawn).entryList({name + QStringLiteral("-*.png")});
+    for (const QString &file : files)
+        icon.addFile(kDrawn + file);
+    return icon;
+}
+
+} // namespace
+
+QIcon programIcon() { return drawnIcon(QStringLiteral("icon_a")); }
+QIcon bookIcon() { return drawnIcon(QStringLiteral("icon_b")); }
+QIcon helpIcon() { return drawnIcon(QStringLiteral("icon_c")); }
+
+QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
+{
+    // The smallest drawing at least as large as the banner on this screen,
+    // made smaller smoothly; the largest when none is.
+    const QSize wanted = size * devicePixelRatio;
+    QImage best;
+    for (const int percent : {100, 150, 200, 300}) {
+        best = QImage(kDrawn + QStringLiteral("splash-%1.png").arg(percent));
+        if (best.width() >= wanted.width() && best.height() >= wanted.height())
+            break;
+    }
+    QPixmap pm(wanted);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(QColor(0xcf, 0xe6, 0xf8));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), best);
+    return pm;
+}
+
+} // namespace quenrith::artwork
+
+#else
 #include <QSvgRenderer>
 
 namespace quenrith::artwork {
@@ -50,3 +102,5 @@ QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
 }
 
 } // namespace quenrith::artwork
+
+#endif

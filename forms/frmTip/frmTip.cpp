@@ -146,7 +146,15 @@ QString frmTip::dataFilePath()
 {
     if (!g_dataFileForTesting.isEmpty())
         return g_dataFileForTesting;
+#ifdef Q_OS_WIN
+    // The program's folder as Windows writes it, a backslash and the name; a
+    // drive root keeps its own backslash, so "C:\\hadith.dat", which Windows
+    // reads as "C:\hadith.dat".
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+           + QStringLiteral("\\hadith.dat");
+#else
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hadith.dat"));
+#endif
 }
 
 void frmTip::setDataFilePathForTesting(const QString &path) { g_dataFileForTesting = path; }

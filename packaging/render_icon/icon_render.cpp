@@ -60,8 +60,13 @@ bool encodeOne(const QImage &image, IcoPart *part, QString *error)
 
 QImage renderSvg(const QString &svgPath, int size, QString *error)
 {
-    if (size <= 0) {
-        setError(error, QStringLiteral("size %1 is not a positive number").arg(size));
+    return renderSvg(svgPath, QSize(size, size), error);
+}
+
+QImage renderSvg(const QString &svgPath, const QSize &size, QString *error)
+{
+    if (size.width() <= 0 || size.height() <= 0) {
+        setError(error, QStringLiteral("size %1x%2 is not positive").arg(size.width()).arg(size.height()));
         return {};
     }
     if (!QFileInfo(svgPath).isFile()) {
@@ -73,7 +78,7 @@ QImage renderSvg(const QString &svgPath, int size, QString *error)
         setError(error, QStringLiteral("%1: not a valid SVG drawing").arg(svgPath));
         return {};
     }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 class QIODevice;
@@ -14,6 +15,8 @@ namespace quenrith::icons {
 // The drawing at `size` x `size` pixels on a transparent background, or a
 // null image (and `error` set) when the file is missing or not valid SVG.
 QImage renderSvg(const QString &svgPath, int size, QString *error);
+// The same at `size` pixels, stretched to fill it.
+QImage renderSvg(const QString &svgPath, const QSize &size, QString *error);
 
 // One .ico holding all `images`, in the given order, each stored as Qt's ico
 // writer stores a single image (32-bit with alpha). ICO allows at most 256

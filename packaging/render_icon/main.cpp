@@ -1,5 +1,5 @@
 // Build-time tool: draws the program's SVG icon as PNG or ICO.
-//   quenrith_render_icon <drawing.svg> <out.png> <size>
+//   quenrith_render_icon <drawing.svg> <out.png> <size>|<width>x<height>
 //   quenrith_render_icon <drawing.svg> <out.ico> <size>...
 // A .png gets one size; a .ico gets every size given, in that order.
 
@@ -37,8 +37,14 @@ int main(int argc, char *argv[])
 
     QList<QImage> images;
     for (const QString &arg : args.mid(2)) {
-        bool ok = false;
-        const int size = arg.toInt(&ok);
+        // "48" or, for a .png, "496x225".
+        const QStringList sides = arg.split(u'x');
+        bool ok = sides.size() == 1 || (sides.size() == 2 && !ico);
+        QSize size;
+        if (ok)
+            size.setWidth(sides.first().toInt(&ok));
+        if (ok)
+            size.setHeight(sides.last().toInt(&ok));
         if (!ok)
             return fail(QStringLiteral("%1: not a size").arg(arg));
         QString error;

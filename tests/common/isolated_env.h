@@ -1,9 +1,14 @@
 #pragma once
 // Keeps a test away from the real user's files: HOME, XDG_CONFIG_HOME and
 // the working directory all point into one temporary folder for the life of
-// the object, and Qt's standard paths are in test mode.
+// the object, and Qt's standard paths are in test mode. On Windows, where
+// the options live in the registry under the test program's own name, that
+// key is emptied before and after.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,14 +27,28 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("config"));
         QDir(m_dir.path()).mkpath(QStringLiteral("work"));
         QDir::setCurrent(workDir());
+        clearRegistry();
     }
-    ~IsolatedEnv() { QDir::setCurrent(m_oldCwd); }
+    ~IsolatedEnv()
+    {
+        clearRegistry();
+        QDir::setCurrent(m_oldCwd);
+    }
 
     QString root() const { return m_dir.path(); }
     QString workDir() const { return m_dir.path() + QStringLiteral("/work"); }
     QString path(const QString &name) const { return m_dir.path() + u'/' + name; }
 
 private:
+    static void clearRegistry()
+    {
+#ifdef Q_OS_WIN
+        const QString app = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + app, QSettings::NativeFormat)
+            .remove(QString());
+#endif
+    }
+
     QTemporaryDir m_dir;
     QString m_oldCwd;
 };
