@@ -8,8 +8,9 @@ deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dp
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source
-# packages unpacked with dpkg-source, Wine to run the tests, NSIS for the installer.
-deps_windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis zip)
+# packages unpacked with dpkg-source, Wine to run the tests, NSIS for the
+# installer; xclip reads what the program copies, locales makes an Arabic locale.
+deps_windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis unzip xclip locales)
 
 deps_install() {
     local wanted=() missing=() pkg

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quenrith with warnings as errors and runs every test, then again
-# under the sanitizers, then the fuzz targets for a short while.
+# under the sanitizers, then the fuzz targets for a short while, then the
+# Windows build and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -23,3 +24,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TEST
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 bash scripts/fuzz.sh
+
+# The Windows build, its tests, the end-to-end run of quenrith.exe and the
+# installer, all under Wine (the first run also builds Qt for Windows once).
+bash scripts/windows.sh test

@@ -104,3 +104,27 @@ build_qt() {
 
 build_qt
 [ "$stage" = qt ] && exit 0
+
+# The icon tool runs during the build, so it is built for this machine
+# first; the Windows build draws its pictures with it.
+host=$root/build-windows/host
+cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$host" -j "$jobs" --target quenrith_render_icon
+
+win=$root/build-windows/win
+cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+    -DQUENRITH_RENDER_ICON="$host/packaging/quenrith_render_icon" \
+    -DQUENRITH_QT_LICENSES="$qt_prefix/licenses" \
+    -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
+cmake --build "$win" -j "$jobs"
+cmake --build "$win" --target quenrith_windows_packages
+echo "Built $win/app/quenrith.exe"
+ls -l "$root"/build-windows/win/dist/
+[ "$stage" = test ] || exit 0
+
+# Every Windows test under Wine, in a Wine folder and an X server of their own.
+source tests/windows/wine_session.sh
+wine_session_start
+ctest --test-dir "$win" --output-on-failure -j "$jobs"

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The real quenrith.exe under Wine, driven with real input in an X server:
+# the first run registers through the real registry editor, the options
+# live in the registry, the collection is found beside the program (also
+# in a drive root) and read in the system's code page, and a hidden or
+# system file or a folder of that name counts as missing.
+# Usage: e2e_wine.sh <quenrith.exe>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$(readlink -f "$1")
+source "$here/wine_session.sh"
+wine_session_start
+
+C=$WINEPREFIX/drive_c
+OPTIONS='HKCU\Software\quenrith\quenrith\Options'
+RUN='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+USER_RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+APP_PID=""
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    exit 1
+}
+
+# The value of a registry value as `reg query` prints it; empty when absent.
+reg_value() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' \
+        | sed -n "s/^ *$2 *REG_SZ *//Ip" | head -n1
+}
+reg_has() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+
+wait_window() {
+    local title=$1 timeout=${2:-60} id
+    for _ in $(seq $((timeout * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_gone() {
+    local title=$1 timeout=${2:-30}
+    for _ in $(seq $((timeout * 10))); do
+        xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+press() { xdotool key --delay 100 "$@"; sleep 0.4; }
+
+# Starts the program from a Windows path, in a Unix working folder.
+start_app() {
+    local workdir=$1 program=$2
+    (cd "$workdir" && exec wine "$program") >"$WINE_CASE/out.txt" 2>&1 &
+    APP_PID=$!
+}
+
+wait_exit() {
+    for _ in $(seq 300); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_PID=""
+    [ "$rc" -eq 0 ] || fail "the program exited with $rc"
+}
+
+# What the main window's text box holds, copied with real Ctrl+A, Ctrl+C.
+# The focus starts on the picture; Tab moves it to the text box.
+copied_tip() {
+    local id=$1
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    sleep 0.3
+    printf '' | xclip -selection clipboard
+    press Tab ctrl+a ctrl+c
+    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+}
+
+# Clicks a control given in twips; the window is scaled alike both ways.
+click_twips() {
+    local id=$1 width_twips=$2 x=$3 y=$4 X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + x * WIDTH / width_twips)) $((Y + y * WIDTH / width_twips)) sleep 0.2 click 1
+    sleep 0.5
+}
+
+# Closes the main window with Esc (OK) and waits for the program to end.
+close_with_esc() {
+    local id=$1
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    press Escape
+    wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
+    wait_exit
+}
+
+new_case() {
+    echo "--- $1"
+    WINE_CASE=$(mktemp -d "$WINEPREFIX/case.XXXXXX")
+}
+
+# A collection of three tips, CR LF.
+printf 'First saying$Source one*Narrator one\r\nSecond saying$Source two*Narrator two\r\nThird saying$Source three*Narrator three\r\n' >"$WINEPREFIX/three.dat"
+sayings=$'First saying\nSecond saying\nThird saying'
+
+mkdir -p "$C/Apps/Q" "$C/Work"
+cp "$exe" "$C/Apps/Q/quenrith.exe"
+cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"
+
+new_case "first run: splash, main window, Regtemp.reg and the Run value"
+start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+main=$(wait_window "Quenrith Version 1.0" 90) || { cat "$WINE_CASE/out.txt"; fail "no main window"; }
+expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Work\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
+[ "$(od -An -tx1 <"$C/Work/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg differs: $(cat -A "$C/Work/Regtemp.reg")"
+[ "$(reg_value "$RUN" Quenrith)" = 'C:\Work\quenrith.exe' ] \
+    || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
+reg_has "$USER_RUN" Quenrith && fail "the import took, yet the user's Run key got a value too"
+tip=$(copied_tip "$main")
+grep -qxF "$tip" <<<"$sayings" || fail "the text box shows '$tip'"
+close_with_esc "$main"
+[ "$(reg_value "$OPTIONS" FirstTime)" = False ] || fail "FirstTime is '$(reg_value "$OPTIONS" FirstTime)'"
+
+new_case "options: the unchecked box blanks the Run value"
+start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+# "Options" at 4830, 810 (1215 x 375) in a 6075-twip window.
+click_twips "$main" 6075 5437 997
+opts=$(wait_window "Quenrith options" 30) || fail "the options window did not open"
+# "Load when windows starts": 120, 240 inside the frame at 120, 120; then
+# "OK, Insh'Allah!" at 4095, 165 (1035 x 555), in a 5295-twip window.
+click_twips "$opts" 5295 400 487
+click_twips "$opts" 5295 4612 442
+wait_gone "Quenrith options" || fail "OK did not close the options window"
+[ "$(reg_value "$OPTIONS" 'Show Hadith At Startup')" = 0 ] || fail "the box was not saved unchecked"
+reg_has "$RUN" Quenrith || fail "the Run value is gone rather than blanked"
+[ -z "$(reg_value "$RUN" Quenrith)" ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)', not blank"
+close_with_esc "$main"
+
+new_case "keys in any letter case: in order from START 1 shows the second tip"
+wine reg add "$OPTIONS" /v oRDER /d True /f >/dev/null
+wine reg add "$OPTIONS" /v random /d False /f >/dev/null
+wine reg add "$OPTIONS" /v START /d 1 /f >/dev/null
+start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+[ "$(copied_tip "$main")" = "Second saying" ] || fail "the in-order start did not show the second tip"
+close_with_esc "$main"
+[ "$(reg_value "$OPTIONS" Start)" = 2 ] || fail "Start is '$(reg_value "$OPTIONS" Start)', expected 2"
+wine reg add "$OPTIONS" /v oRDER /d False /f >/dev/null
+wine reg add "$OPTIONS" /v random /d True /f >/dev/null
+
+new_case "a drive root: C:\\\\hadith.dat is found"
+cp "$exe" "$C/quenrith.exe"
+cp "$WINEPREFIX/three.dat" "$C/hadith.dat"
+start_app "$C/Work" 'C:\quenrith.exe'
+main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+tip=$(copied_tip "$main")
+grep -qxF "$tip" <<<"$sayings" || fail "from C:\\ the text box shows '$tip'"
+close_with_esc "$main"
+rm -f "$C/quenrith.exe" "$C/hadith.dat"
+
+not_found='That the hadith.dat file was not found? '
+for kind in hidden system folder; do
+    new_case "a $kind hadith.dat counts as missing"
+    rm -rf "$C/Apps/Q/hadith.dat"
+    case $kind in
+        hidden) cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"; wine attrib +h 'C:\Apps\Q\hadith.dat' ;;
+        system) cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"; wine attrib +s 'C:\Apps\Q\hadith.dat' ;;
+        folder) mkdir "$C/Apps/Q/hadith.dat" ;;
+    esac
+    start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+    main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+    tip=$(copied_tip "$main")
+    [ "$(head -n1 <<<"$tip")" = "$not_found" ] || fail "a $kind file: the text box shows '$tip'"
+    close_with_esc "$main"
+done
+rm -rf "$C/Apps/Q/hadith.dat"
+
+new_case "not UTF-8: read in the system's code page (1256 under an Arabic locale)"
+# "Peace" in Arabic, in Windows-1256, then its source and narrator.
+printf '\xc7\xe1\xd3\xe1\xc7\xe3$Source*Narrator\r\n' >"$C/Apps/Q/hadith.dat"
+locales=$WINEPREFIX/locales
+mkdir -p "$locales"
+localedef -i ar_EG -f UTF-8 "$locales/ar_EG.UTF-8" 2>/dev/null || true
+# The Wine server takes its code page from the first program's locale.
+wineserver -k; wineserver -w
+(
+    export LOCPATH=$locales LANG=ar_EG.UTF-8 LC_ALL=ar_EG.UTF-8
+    wineserver -p
+    start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+    main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+    tip=$(copied_tip "$main")
+    [ "$tip" = "السلام" ] || fail "the 1256 file shows '$tip' ($(printf %s "$tip" | od -An -tx1 | head -n1))"
+    close_with_esc "$main"
+    wineserver -k
+)
+wineserver -w
+wineserver -p
+
+echo "PASS: quenrith.exe under Wine"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The installer under Wine, silently: what it installs, the installed
+# program's first run, and what the uninstaller leaves (the user's options,
+# nothing else).
+# Usage: installer.sh <setup.exe> <portable.zip>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+setup=$(readlink -f "$1")
+zip=$(readlink -f "$2")
+source "$here/wine_session.sh"
+wine_session_start
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+reg_value() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//Ip" | head -n1
+}
+reg_has() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+RUN='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+USER_RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+UNINSTALL='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenrith'
+
+echo "--- the portable zip holds the program, the collection, a README and the licences"
+listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+for f in quenrith.exe hadith.dat README.txt licenses/LGPL-3.0-only.txt licenses/GPL-3.0-only.txt \
+         licenses/qtbase-copyright.txt licenses/LICENSE; do
+    grep -qF " $f " <<<" $listing" || fail "the zip lacks $f: $listing"
+done
+
+echo "--- silent install for this user"
+wine "$setup" /S
+wineserver -w
+local_app=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
+win_dir="$local_app\\Programs\\Quenrith"
+dir=$(winepath -u "$win_dir")
+for f in quenrith.exe hadith.dat README.txt uninstall.exe licenses/LGPL-3.0-only.txt; do
+    [ -f "$dir/$f" ] || fail "not installed: $win_dir\\$f"
+done
+menu=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\Quenrith.lnk")
+[ -f "$menu" ] || fail "no Start menu entry"
+[ "$(reg_value "$UNINSTALL" DisplayName)" = Quenrith ] || fail "not listed among the installed programs"
+
+echo "--- the installed program starts from its folder and registers itself"
+(cd "$dir" && exec wine "$win_dir\\quenrith.exe") >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 900); do
+    xdotool search --onlyvisible --name '^Quenrith Version 1.0$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+main=$(xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | head -n1) || fail "no main window"
+[ "$(reg_value "$RUN" Quenrith)" = "$win_dir\\quenrith.exe" ] || fail "Run value '$(reg_value "$RUN" Quenrith)'"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key Escape
+wait "$pid" || fail "the program did not end cleanly"
+[ "$(reg_value 'HKCU\Software\quenrith\quenrith\Options' FirstTime)" = False ] || fail "options not kept"
+# As if the machine-wide import had not taken.
+wine reg add "$USER_RUN" /v Quenrith /d "$win_dir\\quenrith.exe" /f >/dev/null
+
+echo "--- silent uninstall removes what was installed and the Run values, and keeps the options"
+wine "$dir/uninstall.exe" /S
+wineserver -w
+for _ in $(seq 100); do [ -e "$dir/quenrith.exe" ] || break; sleep 0.2; done
+[ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
+[ ! -e "$menu" ] || fail "the Start menu entry is still there"
+reg_has "$RUN" Quenrith && fail "the machine-wide Run value is still there"
+reg_has "$USER_RUN" Quenrith && fail "the user's Run value is still there"
+reg_has "$UNINSTALL" DisplayName && fail "still listed among the installed programs"
+[ "$(reg_value 'HKCU\Software\quenrith\quenrith\Options' FirstTime)" = False ] || fail "the options were removed"
+
+echo "PASS: installer and uninstaller under Wine"

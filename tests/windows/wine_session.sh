@@ -1,0 +1,52 @@
+# A Wine folder and an X server of their own for the Windows tests, both
+# removed at the end. Sourced by scripts/windows.sh and the Windows test
+# scripts; a script that finds WINEPREFIX and DISPLAY set uses those.
+
+set -euo pipefail
+
+# Quiet, and no offer to download Mono or Gecko, which nothing here uses.
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset QT_QPA_PLATFORM
+
+WINE_SESSION_TMP=""
+WINE_XVFB_PID=""
+
+wine_session_stop() {
+    [ -n "$WINE_SESSION_TMP" ] || return 0
+    wineserver -k 2>/dev/null || true
+    [ -n "$WINE_XVFB_PID" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$WINE_SESSION_TMP"
+    WINE_SESSION_TMP=""
+}
+
+wine_session_start() {
+    if [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] && [ -d "$WINEPREFIX/drive_c" ]; then
+        return 0
+    fi
+    WINE_SESSION_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quenrith-wine.XXXXXX")
+    trap wine_session_stop EXIT
+    export WINEPREFIX="$WINE_SESSION_TMP/prefix"
+    local attempt num
+    for attempt in $(seq 20); do
+        num=$((200 + RANDOM % 800))
+        [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
+        Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        WINE_XVFB_PID=$!
+        export DISPLAY=":$num"
+        for _ in $(seq 100); do
+            xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+            kill -0 "$WINE_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$WINE_XVFB_PID" 2>/dev/null || true
+        WINE_XVFB_PID=""
+    done
+    [ -n "$WINE_XVFB_PID" ] || { echo "Xvfb did not start" >&2; return 1; }
+    echo "Setting up a Wine folder in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # One server for the whole run, rather than one per program.
+    wineserver -p
+}
