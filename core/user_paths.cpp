@@ -1,10 +1,12 @@
 #include "user_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #define QUENRITH_XDG_PATHS
@@ -40,6 +42,28 @@ QString HomeFolder()
 #else
     return QDir::homePath();
 #endif
+}
+
+QString ProgramFolder(bool *isText)
+{
+    if (isText)
+        *isText = true;
+#ifdef Q_OS_LINUX
+    QByteArray exe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), size_t(exe.size()));
+    if (n > 0 && n < exe.size() && exe.startsWith('/')) {
+        exe.truncate(n);
+        const qsizetype slash = exe.lastIndexOf('/');
+        const QByteArray dir = slash == 0 ? QByteArray("/") : exe.left(slash);
+        if (QFile::encodeName(QFile::decodeName(dir)) == dir)
+            return QFile::decodeName(dir);
+        if (isText)
+            *isText = false;
+        static const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return handle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(handle);
+    }
+#endif
+    return QCoreApplication::applicationDirPath();
 }
 
 QString ConfigHome()

@@ -16,4 +16,12 @@ QString HomeFolder();
 // On Windows, the system's own location.
 QString ConfigHome();
 
+// The folder of the running executable, found from the system's own record
+// of it (/proc/self/exe on Linux). When the folder's name is not valid text
+// it cannot be written as a QString that names it again, so a name that
+// still reaches it (through a handle on the folder, kept open) is given and
+// `isText`, when given, is set false. Empty when unknown: never the working
+// folder.
+QString ProgramFolder(bool *isText = nullptr);
+
 } // namespace quenrith

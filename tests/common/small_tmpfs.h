@@ -3,6 +3,7 @@
 // Mounting needs root: without it the test is skipped, and says so.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QtTest/QTest>
