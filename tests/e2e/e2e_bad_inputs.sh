@@ -129,11 +129,11 @@ settings_corrupt_text() {
     numbered_tips >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     printf 'this line has no equals sign\n[Options]\nOrder=True\n=a value without a key\nRandom=False\nStart=7\nFirstTime\n[a section never closed\n%%%%%%=\x7f\x01\n' >"$conf"
-    # Order, Random and Start survive: the options window shows them and
-    # its OK saves them back, with no warning, and moves to tip 7.
+    # Order, Random and Start survive: tip 8 is shown (and stored as shown),
+    # the options window shows 8 and its OK saves them back, with no warning.
     c_during=save_options
-    c_text='regex:^Saying 7$'
-    c_keys='Order=True Random=False Start=7 FirstTime=False'
+    c_text='regex:^Saying 8$'
+    c_keys='Order=True Random=False Start=8 FirstTime=False'
 }
 settings_binary_garbage() {
     numbered_tips >"$C/prog/hadith.dat"
