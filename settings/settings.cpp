@@ -3,11 +3,31 @@
 #include "conversions.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
+
+#ifdef Q_OS_WIN
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
+
+#include <memory>
+#else
+#include "ini_document.h"
+#include "safe_file.h"
+#include "user_paths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quenrith {
 
@@ -19,6 +39,15 @@ const QString kOrder = QStringLiteral("Order");
 const QString kStart = QStringLiteral("Start");
 const QString kFirstTime = QStringLiteral("FirstTime");
 const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
+
+#ifdef Q_OS_WIN
+
+std::unique_ptr<QSettings> openStore(const QString &location)
+{
+    auto store = std::make_unique<QSettings>(location, QSettings::NativeFormat);
+    store->beginGroup(kSection);
+    return store;
+}
 
 // The stored spelling of `key`, or an empty string when it is absent. An
 // exact match wins over other spellings.
@@ -34,20 +63,119 @@ QString storedKey(const QSettings &store, const QString &key)
     return {};
 }
 
-// Whether the last sync wrote the store. A format error means the file read
-// to merge with was not valid INI; QSettings then writes the file anew all the
-// same, keeping what it could read, so only an access error is a failed write.
-// (It keeps the first error it meets: a disk failure while replacing such a
-// file goes unreported.)
-bool written(const QSettings &store) { return store.status() != QSettings::AccessError; }
+#else
 
-QString variantText(const QVariant &value)
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+struct OptionsFile {
+    enum class State { Absent, Read, Refused } state = State::Absent;
+    QByteArray text;
+    QString why; // when refused
+};
+
+// The file's text when it is a regular file of sane size (a link to one
+// counts). A named pipe, a device or a huge file is never read: opening
+// does not wait and the size is known before anything is read.
+OptionsFile readOptionsFile(const QString &path)
 {
-    // An INI value with an unquoted comma comes back as a list.
-    if (value.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
+    OptionsFile file;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            file.state = OptionsFile::State::Refused;
+            file.why = systemError(errno);
+        }
+        return file;
+    }
+    file.state = OptionsFile::State::Refused;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.why = systemError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        file.why = QStringLiteral("it is not a regular file");
+    } else if (st.st_size > Settings::kMaxFileSize) {
+        file.why = QStringLiteral("it is larger than 1 MB");
+    } else {
+        QByteArray text(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                file.why = systemError(errno);
+                got = -1;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (got > Settings::kMaxFileSize) {
+            file.why = QStringLiteral("it is larger than 1 MB");
+        } else if (got >= 0) {
+            text.truncate(got);
+            file.text = text;
+            file.state = OptionsFile::State::Read;
+        }
+    }
+    ::close(fd);
+    return file;
 }
+
+// Says once per file that it is not used.
+void reportUnused(const QString &path, const QString &why)
+{
+    static QSet<QString> told;
+    if (told.contains(path))
+        return;
+    told.insert(path);
+    qWarning("quenrith: the options file %s is not used (%s); the default options apply "
+             "and the file is left as it is",
+             qUtf8Printable(path), qUtf8Printable(why));
+}
+
+// An exclusive lock on "<file>.lock" for one save. The lock file is never
+// followed through a link and never waited on for long.
+class SaveLock
+{
+public:
+    ~SaveLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+
+    // Empty on success, else why not.
+    QString take(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0600);
+        if (m_fd < 0)
+            return errno == ELOOP ? QStringLiteral("it is a link") : systemError(errno);
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return systemError(errno);
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("it is not a regular file");
+        const QDeadlineTimer deadline(Settings::kLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return systemError(errno);
+            if (deadline.hasExpired())
+                return QStringLiteral("another copy of the program kept it locked");
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+private:
+    int m_fd = -1;
+};
+
+#endif
 
 } // namespace
 
@@ -70,60 +198,103 @@ QString Settings::location() const
 #else
     // Looked up on every use: the settings follow XDG_CONFIG_HOME and HOME as
     // they are now, not as they were when the program started.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString base = ConfigHome();
     if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
+        return {};
     return base + u'/' + m_appName + u'/' + m_appName + QStringLiteral(".conf");
 #endif
 }
 
-std::unique_ptr<QSettings> Settings::open() const
+std::optional<QString> Settings::stored(const QString &key) const
 {
 #ifdef Q_OS_WIN
-    auto store = std::make_unique<QSettings>(location(), QSettings::NativeFormat);
+    const auto store = openStore(location());
+    const QString k = storedKey(*store, key);
+    if (k.isEmpty())
+        return std::nullopt;
+    const QVariant value = store->value(k);
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
 #else
-    auto store = std::make_unique<QSettings>(location(), QSettings::IniFormat);
+    const QString path = location();
+    if (path.isEmpty())
+        return std::nullopt;
+    const OptionsFile file = readOptionsFile(path);
+    if (file.state == OptionsFile::State::Refused)
+        reportUnused(path, file.why);
+    if (file.state != OptionsFile::State::Read)
+        return std::nullopt;
+    return IniDocument::parse(file.text).value(kSection, key);
 #endif
-    store->sync(); // pick up what another instance wrote since
-    store->beginGroup(kSection);
-    return store;
+}
+
+bool Settings::update(const QList<std::pair<QString, QString>> &values)
+{
+    m_error.clear();
+#ifdef Q_OS_WIN
+    const auto store = openStore(location());
+    for (const auto &[key, text] : values) {
+        const QStringList keys = store->childKeys();
+        for (const QString &k : keys) {
+            if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
+                store->remove(k);
+        }
+        store->setValue(key, text);
+    }
+    store->sync();
+    if (store->status() == QSettings::AccessError) {
+        m_error = QStringLiteral("the registry could not be written");
+        return false;
+    }
+    return true;
+#else
+    const QString path = location();
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("no home folder is known");
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        m_error = QStringLiteral("the folder %1 could not be made").arg(folder);
+        return false;
+    }
+    SaveLock lock;
+    if (const QString why = lock.take(path + QStringLiteral(".lock")); !why.isEmpty()) {
+        m_error = QStringLiteral("%1.lock could not be locked: %2").arg(path, why);
+        return false;
+    }
+    const OptionsFile file = readOptionsFile(path);
+    if (file.state == OptionsFile::State::Refused) {
+        m_error = QStringLiteral("%1 is left as it is: %2").arg(path, file.why);
+        return false;
+    }
+    IniDocument doc = IniDocument::parse(file.text);
+    for (const auto &[key, text] : values)
+        doc.setValue(kSection, key, text);
+    const FileWriteResult written = WriteFileReplacing(path, doc.text());
+    if (!written.ok) {
+        m_error = QStringLiteral("%1 could not be written: %2").arg(path, written.error);
+        return false;
+    }
+    return true;
+#endif
 }
 
 QString Settings::read(const QString &key, const QString &fallback) const
 {
-    const auto store = open();
-    const QString stored = storedKey(*store, key);
-    return stored.isEmpty() ? fallback : variantText(store->value(stored));
+    return stored(key).value_or(fallback);
 }
 
-void Settings::put(QSettings &store, const QString &key, const QString &text)
-{
-    const QStringList keys = store.childKeys();
-    for (const QString &k : keys) {
-        if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
-            store.remove(k);
-    }
-    store.setValue(key, text);
-}
-
-bool Settings::write(const QString &key, const QString &text)
-{
-    const auto store = open();
-    put(*store, key, text);
-    store->sync();
-    return written(*store);
-}
+bool Settings::write(const QString &key, const QString &text) { return update({{key, text}}); }
 
 bool Settings::saveOptions(const Options &options)
 {
-    // One sync: the file is replaced whole, never left half-written.
-    const auto store = open();
-    put(*store, kShowAtStartup, intText(options.showAtStartup));
-    put(*store, kRandom, boolText(options.random));
-    put(*store, kOrder, boolText(options.order));
-    put(*store, kStart, options.startText);
-    store->sync();
-    return written(*store);
+    // One save: the file is replaced whole, never left half-written.
+    return update({{kShowAtStartup, intText(options.showAtStartup)},
+                   {kRandom, boolText(options.random)},
+                   {kOrder, boolText(options.order)},
+                   {kStart, options.startText}});
 }
 
 bool Settings::random() const

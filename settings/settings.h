@@ -7,12 +7,18 @@
 // Keys are found without regard to letter case ("start" finds "Start"), and
 // writing a key replaces any other spelling of it. A stored text that does
 // not convert gives the default and is left as it is.
+//
+// On Linux the store is an INI file. It is read only when it is a regular
+// file of at most kMaxFileSize bytes; anything else gives the defaults and is
+// left alone (said once on the error output). Every save rewrites the file
+// whole beside it and then puts it in place, under a lock on "<file>.lock"
+// that is waited for at most kLockWaitMs.
 
+#include <QList>
 #include <QString>
 
-#include <memory>
-
-class QSettings;
+#include <optional>
+#include <utility>
 
 namespace quenrith {
 
@@ -31,8 +37,12 @@ public:
 
     // Raw access: the stored text, or `fallback` when the key is absent.
     QString read(const QString &key, const QString &fallback) const;
-    // False when the store could not be written.
+    // False when the store could not be written; lastError() says why.
     bool write(const QString &key, const QString &text);
+    QString lastError() const { return m_error; }
+
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+    static constexpr int kLockWaitMs = 2000;
 
     // "Random": show tips at random (default True).
     bool random() const;
@@ -68,10 +78,11 @@ public:
     bool saveOptions(const Options &options);
 
 private:
-    std::unique_ptr<QSettings> open() const;
-    static void put(QSettings &store, const QString &key, const QString &text);
+    std::optional<QString> stored(const QString &key) const;
+    bool update(const QList<std::pair<QString, QString>> &values);
 
     QString m_appName;
+    QString m_error;
 };
 
 } // namespace quenrith

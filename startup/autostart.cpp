@@ -1,11 +1,12 @@
 #include "autostart.h"
 
+#include "safe_file.h"
+#include "user_paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace quenrith {
 
@@ -117,10 +118,8 @@ std::optional<QString> autostartEntryText(const QString &executablePath)
 
 QString autostartDirectory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart");
+    const QString base = ConfigHome();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/autostart");
 }
 
 QString autostartApplicationName()
@@ -139,11 +138,15 @@ XdgAutostartLauncher::XdgAutostartLauncher(const QString &executablePath, const 
 QString XdgAutostartLauncher::entryPath() const
 {
     const QString name = m_appName.isEmpty() ? autostartApplicationName() : m_appName;
-    return autostartDirectory() + u'/' + name + QStringLiteral(".desktop");
+    const QString dir = autostartDirectory();
+    return dir.isEmpty() ? QString() : dir + u'/' + name + QStringLiteral(".desktop");
 }
 
 StartupResult XdgAutostartLauncher::launch(const QString &, qint32 mode)
 {
+    if ((mode == 0 || mode == 1) && autostartDirectory().isEmpty())
+        return StartupResult::failure(QStringLiteral(
+            "No home folder is known, so there is no autostart folder to change."));
     if (mode == 1)
         return writeEntry();
     if (mode == 0)
@@ -156,8 +159,15 @@ StartupResult XdgAutostartLauncher::writeEntry() const
     QString executable;
     if (m_executablePath)
         executable = *m_executablePath;
-    else if (QCoreApplication::instance())
+    else if (QCoreApplication::instance()) {
+        bool isText = true;
+        ProgramFolder(&isText);
+        // The entry is UTF-8 text: a name that is not cannot be written in it.
+        if (!isText)
+            return StartupResult::failure(QStringLiteral(
+                "The program's folder name is not valid UTF-8, so an autostart entry cannot name it."));
         executable = QCoreApplication::applicationFilePath();
+    }
     if (executable.isEmpty())
         return StartupResult::failure(QStringLiteral(
             "The program's own location is not known, so it cannot be set to start at login."));
@@ -196,11 +206,12 @@ StartupResult XdgAutostartLauncher::writeEntry() const
             QStringLiteral("%1 could not be read: %2").arg(nativePath(path), why));
     }
 
-    const QByteArray bytes = text->toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // A link or another file put there since it was looked at is replaced,
+    // never written through.
+    const FileWriteResult written = WriteFileReplacing(path, text->toUtf8());
+    if (!written.ok)
         return StartupResult::failure(
-            QStringLiteral("%1 could not be written: %2").arg(nativePath(path), file.errorString()));
+            QStringLiteral("%1 could not be written: %2").arg(nativePath(path), written.error));
     return {};
 }
 

@@ -61,6 +61,7 @@ public:
     explicit XdgAutostartLauncher(const QString &executablePath, const QString &appName = {});
 
     StartupResult launch(const QString &regFile, qint32 mode) override;
+    bool needsRegistrationFile() const override { return false; }
 
     // The entry's full path, as launch() would use it now.
     QString entryPath() const;

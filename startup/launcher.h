@@ -24,6 +24,9 @@ public:
     // directory recorded at load, a backslash and "Regtemp.reg"); `mode` is
     // 1 to register and 0 to blank the entry.
     virtual StartupResult launch(const QString &regFile, qint32 mode) = 0;
+    // Whether it reads the registration file; when it does not, it acts even
+    // if the file could not be written.
+    virtual bool needsRegistrationFile() const { return true; }
 };
 
 // Where the registry keeps the programs that start at login: for every user

@@ -11,6 +11,7 @@
 #include "tip_line.h"
 #include "tip_picture.h"
 #include "twip_layout.h"
+#include "user_paths.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -150,10 +151,11 @@ QString frmTip::dataFilePath()
     // The program's folder as Windows writes it, a backslash and the name; a
     // drive root keeps its own backslash, so "C:\\hadith.dat", which Windows
     // reads as "C:\hadith.dat".
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-           + QStringLiteral("\\hadith.dat");
+    return QDir::toNativeSeparators(ProgramFolder()) + QStringLiteral("\\hadith.dat");
 #else
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hadith.dat"));
+    // Never the working folder, even when the program's own is unknown.
+    const QString folder = ProgramFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/hadith.dat");
 #endif
 }
 
@@ -203,7 +205,9 @@ void frmTip::Form_Load()
     if (!settings.random())
         m_ui.Methodlblv->setText(QStringLiteral("By order"));
 
-    if (settings.firstTime()) {
+    // A user who turned start at login off is not registered again, even
+    // when the first run never ended with OK.
+    if (settings.firstTime() && settings.showAtStartup() != 0) {
         const StartupResult registered = Module1::RegisterStartup(1);
         if (!registered.ok)
             qWarning("quenrith: could not register to start at login: %s",
@@ -230,6 +234,18 @@ void frmTip::AdvanceTip()
         Module1::CurrentIndex = NextOrderedIndex(Module1::CurrentIndex, count);
     DisplayCurrentTip();
     m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
+    // Kept current as each tip is shown, so an end without an unload (the
+    // display lost, the power cut) still continues from here.
+    if (settings.order())
+        savePosition();
+}
+
+void frmTip::savePosition()
+{
+    Settings settings;
+    if (!settings.setStart(Module1::CurrentIndex))
+        qWarning("quenrith: could not save the current hadith number: %s",
+                 qUtf8Printable(settings.lastError()));
 }
 
 void frmTip::DisplayCurrentTip()
@@ -287,8 +303,9 @@ void frmTip::cmdNextTip_Click() { AdvanceTip(); }
 
 void frmTip::cmdOK_Click()
 {
-    if (!Settings().setFirstTime(false))
-        qWarning("quenrith: could not save the options");
+    Settings settings;
+    if (!settings.setFirstTime(false))
+        qWarning("quenrith: could not save the options: %s", qUtf8Printable(settings.lastError()));
     unload();
 }
 
@@ -302,9 +319,8 @@ void frmTip::btnHelp_Click() { showWindow(Form1::instance()); }
 
 void frmTip::Form_Unload()
 {
-    Settings settings;
-    if (settings.order() && !settings.setStart(Module1::CurrentIndex))
-        qWarning("quenrith: could not save the current hadith number");
+    if (Settings().order())
+        savePosition();
 }
 
 void frmTip::closeEvent(QCloseEvent *event)

@@ -89,6 +89,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void AdvanceTip();
+    void savePosition();
     void cmdNextTip_Click();
     void cmdOK_Click();
     void options_btn_Click();

@@ -199,7 +199,7 @@ void options::Command1_Click()
     chosen.order = m_ui.Option2->isChecked();
     chosen.startText = m_ui.Text1->text();
     if (!settings.saveOptions(chosen))
-        problems << QStringLiteral("The options could not be saved in %1.").arg(settings.location());
+        problems << QStringLiteral("The options could not be saved: %1.").arg(settings.lastError());
 
     frmTip *tip = frmTip::existing();
     if (m_ui.Option2->isChecked()) {

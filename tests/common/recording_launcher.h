@@ -11,6 +11,9 @@ struct RecordingLauncher : quenrith::StartupLauncher {
     QStringList files;
     QList<qint32> modes;
     bool fail = false;
+    bool needsFile = true; // as the registry editor; an autostart entry does not
+
+    bool needsRegistrationFile() const override { return needsFile; }
 
     quenrith::StartupResult launch(const QString &regFile, qint32 mode) override
     {

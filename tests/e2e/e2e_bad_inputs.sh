@@ -61,6 +61,7 @@ numbered_tips() { for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d
 #   c_start    normal | cwd_deleted   how the program is started
 #   c_during   a command run while the main window shows
 #   c_env      extra arguments to env(1) when starting
+#   c_after    a command run after the program has ended and been checked
 
 data_garbage() {
     seeded_bytes 20240 1000000 >"$C/prog/hadith.dat"
@@ -128,11 +129,11 @@ settings_corrupt_text() {
     numbered_tips >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     printf 'this line has no equals sign\n[Options]\nOrder=True\n=a value without a key\nRandom=False\nStart=7\nFirstTime\n[a section never closed\n%%%%%%=\x7f\x01\n' >"$conf"
-    # Order, Random and Start survive: the options window shows them and
-    # its OK saves them back, with no warning, and moves to tip 7.
+    # Order, Random and Start survive: tip 8 is shown (and stored as shown),
+    # the options window shows 8 and its OK saves them back, with no warning.
     c_during=save_options
-    c_text='regex:^Saying 7$'
-    c_keys='Order=True Random=False Start=7 FirstTime=False'
+    c_text='regex:^Saying 8$'
+    c_keys='Order=True Random=False Start=8 FirstTime=False'
 }
 settings_binary_garbage() {
     numbered_tips >"$C/prog/hadith.dat"
@@ -146,7 +147,7 @@ settings_read_only_file() {
     printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
     chmod 444 "$conf"
     c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
-    c_warn='^quenrith: could not (save the options|save the current hadith number)$'
+    c_warn='^quenrith: could not (save the options|save the current hadith number): .*$'
 }
 settings_read_only_folder() {
     numbered_tips >"$C/prog/hadith.dat"
@@ -154,7 +155,7 @@ settings_read_only_folder() {
     printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
     chmod 555 "$(dirname "$conf")"
     c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
-    c_warn='^quenrith: could not (save the options|save the current hadith number)$'
+    c_warn='^quenrith: could not (save the options|save the current hadith number): .*$'
 }
 
 workdir_read_only() {
@@ -181,7 +182,117 @@ home_unset() {
     conf=/.config/quenrith/quenrith.conf
     c_user=nobody c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$'
     c_env=(-u HOME -u XDG_CONFIG_HOME)
-    c_warn='^quenrith: could not (register to start at login: .*|save the options)$'
+    c_warn='^quenrith: could not (register to start at login|save the options): .*$'
+}
+
+# --- Files that are not what they seem: links planted where the program
+# writes, pipes, folders and huge files where it reads.
+
+# The file a link points at: someone else's, it must stay as it was.
+plant_link() {
+    printf 'precious\n' >"$C/victim"
+    ln -s "$C/victim" "$1"
+    c_after="${c_after:+$c_after; }victim_intact"
+}
+victim_intact() {
+    [ "$(cat "$C/victim")" = precious ] || case_fail "the file behind the link was changed"
+}
+
+link_regtemp() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # The working folder may be shared, such as /tmp.
+    plant_link "$C/work/Regtemp.reg"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_after+='; [ -f "$C/work/Regtemp.reg" ] && [ ! -L "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg is not our own file"'
+}
+link_regtemp_dangling() {
+    numbered_tips >"$C/prog/hadith.dat"
+    ln -s "$C/made-through-the-link" "$C/work/Regtemp.reg"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_after='[ ! -e "$C/made-through-the-link" ] || case_fail "a file was made through the link"'
+}
+link_settings() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$C/elsewhere.conf"
+    ln -s "$C/elsewhere.conf" "$conf"
+    # Read through the link; saved as a file of our own in its place.
+    c_text='regex:^Saying 4$' c_keys='Start=4 FirstTime=False'
+    c_after='[ ! -L "$conf" ] || case_fail "the settings are still a link"
+             [ "$(cat "$C/elsewhere.conf")" = "$(printf "[Options]\nOrder=True\nRandom=False\nStart=3")" ] ||
+                 case_fail "the file behind the link was changed"'
+}
+link_settings_lock() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nFirstTime=True\n' >"$conf"
+    plant_link "$conf.lock"
+    c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$'
+    c_warn='^quenrith: could not save the options: .*\.lock could not be locked: it is a link$'
+}
+link_autostart() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$C/home/.config/autostart"
+    plant_link "$C/home/.config/autostart/quenrith.desktop"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_warn='^quenrith: could not register to start at login: .*quenrith\.desktop was not made by Quenrith.*$'
+    c_after+='; [ -L "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "the link was removed"'
+}
+settings_fifo() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    mkfifo "$conf"
+    c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$' c_within=10
+    c_warn='^quenrith: (the options file .* is not used \(it is not a regular file\); the default options apply and the file is left as it is|could not save the options: .* is left as it is: it is not a regular file)$'
+    c_after='said_once "is not used"'
+}
+settings_huge() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    truncate -s 2G "$conf"
+    c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$' c_within=10
+    c_warn='^quenrith: (the options file .* is not used \(it is larger than 1 MB\); the default options apply and the file is left as it is|could not save the options: .* is left as it is: it is larger than 1 MB)$'
+    c_after='said_once "is not used"'
+}
+settings_lock_folder() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$conf.lock"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    # Shown and closed at once; the saves are refused and said.
+    c_conf=unchanged c_text='regex:^Saying 4$'
+    c_warn='^quenrith: could not (save the options|save the current hadith number): .*\.lock could not be locked: Is a directory$'
+}
+settings_section_lower_case() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    printf '[options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    c_text='regex:^Saying 4$' c_keys='Order=True Random=False Start=4 FirstTime=False'
+    c_after='[ "$(grep -ci "^\[options\]" "$conf")" = 1 ] || case_fail "not one [Options] section"'
+}
+startup_turned_off() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir -p "$(dirname "$conf")"
+    # Start at login turned off, the first run never closed with OK.
+    printf '[Options]\nShow%%20Hadith%%20At%%20Startup=0\n' >"$conf"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_after='[ ! -e "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "registered again"
+             [ ! -e "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg was written"'
+}
+
+program_folder_not_utf8() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_progdir="$C/pr"$'\xff'"og"
+    mv "$C/prog" "$c_progdir"
+    # A decoy where the program must not look.
+    printf 'Decoy$Working folder*Nobody\n' >"$C/work/hadith.dat"
+    c_text='regex:^Saying ([1-9]|10)$'
+    c_warn='^quenrith: could not register to start at login: The program.s folder name is not valid UTF-8, so an autostart entry cannot name it\.$'
+}
+
+# The line that says so is printed once.
+said_once() {
+    [ "$(grep -c -- "$1" "$C/out.txt")" = 1 ] || case_fail "'$1' was not said exactly once"
 }
 
 all_cases=(
@@ -191,6 +302,9 @@ all_cases=(
     settings_corrupt_text settings_binary_garbage settings_read_only_file settings_read_only_folder
     workdir_read_only workdir_deleted_before_start workdir_deleted_after_start
     home_unset
+    link_regtemp link_regtemp_dangling link_settings link_settings_lock link_autostart
+    settings_fifo settings_huge settings_lock_folder settings_section_lower_case startup_turned_off
+    program_folder_not_utf8
 )
 
 # Clicks a control given in the window's twips: the window is scaled alike in
@@ -236,11 +350,17 @@ new_case() {
     cp "$exe" "$C/prog/quenrith"
     conf="$C/home/.config/quenrith/quenrith.conf"
     c_user=self c_text= c_conf=saved c_keys='FirstTime=False' c_warn= c_within=60
-    c_start=normal c_during= c_env=()
+    c_start=normal c_during= c_env=() c_after= c_progdir="$C/prog"
 }
 
-# The file's state, to tell whether the program changed it.
-file_state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
+# The file's state, to tell whether the program changed it; never read
+# when it is not a small regular file (a pipe would block).
+file_state() {
+    if [ -L "$1" ]; then echo "link to $(readlink "$1")"
+    elif [ -f "$1" ] && [ "$(stat -c %s "$1")" -le 1048576 ]; then sha256sum <"$1"
+    elif [ -e "$1" ]; then stat -c '%F %s %Y' "$1"
+    else echo absent; fi
+}
 
 start_program() {
     local envs=(env "${c_env[@]}")
@@ -251,10 +371,10 @@ start_program() {
     [[ " ${c_env[*]} " == *" -u XDG_CONFIG_HOME "* ]] || envs+=("XDG_CONFIG_HOME=$C/home/.config")
     envs+=("XDG_RUNTIME_DIR=$C/run")
     if [ "$c_start" = cwd_deleted ]; then
-        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$C/prog/quenrith") \
+        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") \
             >"$C/out.txt" 2>&1 &
     else
-        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$C/prog/quenrith") >"$C/out.txt" 2>&1 &
+        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") >"$C/out.txt" 2>&1 &
     fi
     APP_PID=$!
 }
@@ -397,6 +517,7 @@ run_case() {
 
     check_output
     check_settings
+    [ -z "$c_after" ] || eval "$c_after"
     local warned=none
     [ -s "$C/out.txt" ] && warned=$(sort -u "$C/out.txt" | paste -sd '|')
     echo "PASS $case_name: window after ${waited}s, exit 0, settings $c_conf, printed: $warned"

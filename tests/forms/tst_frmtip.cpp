@@ -44,7 +44,9 @@ private slots:
 
     void freshUserWithTenTips();
     void okEndsTheFirstRun();
+    void closeBoxKeepsRegistering_data();
     void closeBoxKeepsRegistering();
+    void orderedPositionStoredAsShown();
     void orderMethod_data();
     void orderMethod();
     void missingFile();
@@ -137,10 +139,26 @@ void TestFrmTip::okEndsTheFirstRun()
     QVERIFY(m_fx->launcher.modes.isEmpty());
 }
 
+void TestFrmTip::closeBoxKeepsRegistering_data()
+{
+    QTest::addColumn<QString>("show"); // "Show Hadith At Startup" as stored
+    QTest::addColumn<bool>("registers");
+
+    QTest::newRow("absent") << QString() << true;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("2") << "2" << true;
+    QTest::newRow("not a number") << "abc" << true;
+    // The user turned start at login off: it stays off.
+    QTest::newRow("0") << "0" << false;
+}
+
 void TestFrmTip::closeBoxKeepsRegistering()
 {
-    // The first-run registration ignores the start-at-login box.
-    QVERIFY(settings().setShowAtStartup(0));
+    // Closed with the close box, so the first run is not over.
+    QFETCH(QString, show);
+    QFETCH(bool, registers);
+    if (!show.isNull())
+        QVERIFY(settings().write(QStringLiteral("Show Hadith At Startup"), show));
     frmTip *w = load(tenTips());
     QVERIFY(w->close());
     QTRY_VERIFY(!frmTip::existing());
@@ -148,7 +166,25 @@ void TestFrmTip::closeBoxKeepsRegistering()
 
     m_fx->launcher.modes.clear();
     load(QByteArray());
-    QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
+    QCOMPARE(m_fx->launcher.modes, registers ? QList<qint32>{1} : QList<qint32>{});
+}
+
+void TestFrmTip::orderedPositionStoredAsShown()
+{
+    // Stored as each tip is shown, so an end without a close loses nothing.
+    Settings s = settings();
+    QVERIFY(s.setOrder(true));
+    QVERIFY(s.setRandom(false));
+    QVERIFY(s.setStart(4));
+    frmTip *w = load(tenTips());
+    QCOMPARE(s.start(), 5);
+    w->ui().cmdNextTip->click();
+    QCOMPARE(s.start(), 6);
+    // Not with the random method.
+    QVERIFY(s.setOrder(false));
+    QVERIFY(s.setRandom(true));
+    w->ui().cmdNextTip->click();
+    QCOMPARE(s.start(), 6);
 }
 
 void TestFrmTip::orderMethod_data()

@@ -4,12 +4,24 @@
 #include "conversions.h"
 #include "isolated_env.h"
 #include "settings.h"
+#include "small_tmpfs.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest/QTest>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace quenrith;
 
@@ -38,6 +50,15 @@ private slots:
     void parseInt_data();
     void parseInt();
     void unwritableStoreIsReported();
+    void sectionIgnoresLetterCase_data();
+    void sectionIgnoresLetterCase();
+    void hostileFile_data();
+    void hostileFile();
+    void linkIsReplacedNotFollowed();
+    void heldLockIsReported();
+    void fullDiskKeepsTheOptions();
+    void relativeFoldersAreIgnored_data();
+    void relativeFoldersAreIgnored();
 
 private:
     std::unique_ptr<IsolatedEnv> m_env;
@@ -243,6 +264,243 @@ void TestSettings::unwritableStoreIsReported()
     QCOMPARE(s.start(), 1);
 #else
     QSKIP("POSIX only");
+#endif
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+void TestSettings::sectionIgnoresLetterCase_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("order");
+
+    QTest::newRow("lower case") << QByteArray("[options]\nStart=9\nOrder=True\n") << 9 << true;
+    QTest::newRow("upper case") << QByteArray("[OPTIONS]\nstart=4\n") << 4 << false;
+    // The exact spelling wins; keys only the other one has still count.
+    QTest::newRow("two spellings") << QByteArray("[Options]\nStart=2\n[oPtIoNs]\nStart=3\nOrder=True\n") << 2
+                                   << true;
+    QTest::newRow("another section too")
+        << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
+}
+
+void TestSettings::sectionIgnoresLetterCase()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the registry keeps its own key names");
+#else
+    QFETCH(QByteArray, file);
+    QFETCH(int, start);
+    QFETCH(bool, order);
+    Settings s(kApp);
+    putFile(s.location(), file);
+    QCOMPARE(s.start(), start);
+    QCOMPARE(s.order(), order);
+
+    // A save leaves one section of that name, spelled as the program does.
+    QVERIFY(s.setRandom(false));
+    const QString text = QString::fromUtf8(fileBytes(s.location()));
+    QCOMPARE(text.count(QStringLiteral("[options]"), Qt::CaseInsensitive), 1);
+    QVERIFY2(text.contains(QStringLiteral("[Options]\n")), qPrintable(text));
+    QCOMPARE(s.start(), start);
+    QCOMPARE(s.order(), order);
+    QCOMPARE(s.random(), false);
+    QSettings raw(s.location(), QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Options/Random")).toString(), QStringLiteral("False"));
+#endif
+}
+
+void TestSettings::hostileFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("onLock"); // on the lock file, else on the options file
+
+    QTest::newRow("options a named pipe") << "fifo" << false;
+    QTest::newRow("options a folder") << "folder" << false;
+    QTest::newRow("options of 2 GB") << "huge" << false;
+    QTest::newRow("options a link to 2 GB") << "hugelink" << false;
+    QTest::newRow("options just over 1 MB") << "over" << false;
+    QTest::newRow("lock a folder") << "folder" << true;
+    QTest::newRow("lock a named pipe") << "fifo" << true;
+    QTest::newRow("lock a link") << "link" << true;
+}
+
+void TestSettings::hostileFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(bool, onLock);
+    Settings s(kApp);
+    const QString options = s.location();
+    const QString path = onLock ? options + QStringLiteral(".lock") : options;
+    const QString victim = m_env->path(QStringLiteral("victim"));
+    QDir().mkpath(QFileInfo(options).absolutePath());
+    if (onLock)
+        putFile(options, "[Options]\nStart=6\n");
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("huge") || kind == QLatin1String("hugelink") || kind == QLatin1String("over")) {
+        const QString file = kind == QLatin1String("hugelink") ? victim : path;
+        putFile(file, "[Options]\nStart=3\n");
+        QVERIFY(QFile(file).resize(kind == QLatin1String("over") ? Settings::kMaxFileSize + 1 : (qint64(2) << 30)));
+        if (file != path)
+            QVERIFY(QFile::link(file, path));
+    } else {
+        putFile(victim, "someone else's");
+        QVERIFY(QFile::link(victim, path));
+    }
+    const bool wasLink = QFileInfo(path).isSymLink();
+    const bool wasDir = QFileInfo(path).isDir();
+    const qint64 sizeBefore = QFileInfo(path).size();
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(s.start(), onLock ? 6 : 1); // the defaults, without waiting
+    QVERIFY(!s.setStart(9));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(!s.lastError().isEmpty(), "no reason given");
+    QCOMPARE(s.start(), onLock ? 6 : 1);
+
+    // Left as it was.
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), wasLink);
+    QCOMPARE(after.isDir(), wasDir);
+    QCOMPARE(after.size(), sizeBefore);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(fileBytes(victim), QByteArray("someone else's"));
+    if (onLock)
+        QCOMPARE(fileBytes(options), QByteArray("[Options]\nStart=6\n"));
+#else
+    QSKIP("POSIX file kinds");
+#endif
+}
+
+void TestSettings::linkIsReplacedNotFollowed()
+{
+#ifdef Q_OS_UNIX
+    Settings s(kApp);
+    const QString victim = m_env->path(QStringLiteral("elsewhere.conf"));
+    putFile(victim, "[Options]\nStart=4\n");
+    QDir().mkpath(QFileInfo(s.location()).absolutePath());
+    QVERIFY(QFile::link(victim, s.location()));
+    QCOMPARE(s.start(), 4); // read through the link
+    QVERIFY(s.setStart(5));
+    QVERIFY(!QFileInfo(s.location()).isSymLink());
+    QCOMPARE(s.start(), 5);
+    QCOMPARE(fileBytes(victim), QByteArray("[Options]\nStart=4\n"));
+#else
+    QSKIP("links");
+#endif
+}
+
+void TestSettings::heldLockIsReported()
+{
+#ifdef Q_OS_UNIX
+    Settings s(kApp);
+    QVERIFY(s.setStart(2));
+    const QByteArray lock = QFile::encodeName(s.location() + QStringLiteral(".lock"));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!s.setStart(3));
+    const qint64 waited = clock.elapsed();
+    ::close(fd);
+    QVERIFY2(waited >= Settings::kLockWaitMs - 100 && waited < Settings::kLockWaitMs + 1500,
+             qPrintable(QString::number(waited)));
+    QVERIFY2(s.lastError().contains(QStringLiteral("lock")), qPrintable(s.lastError()));
+    QCOMPARE(s.start(), 2);
+    QVERIFY(s.setStart(3)); // free again
+    QCOMPARE(s.start(), 3);
+#else
+    QSKIP("POSIX locks");
+#endif
+}
+
+void TestSettings::fullDiskKeepsTheOptions()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the registry");
+#else
+    Settings s(kApp);
+    const QString folder = QFileInfo(s.location()).absolutePath();
+    QUENRITH_SMALL_TMPFS(fs, folder, 64);
+    Settings::Options chosen;
+    chosen.random = false;
+    chosen.order = true;
+    chosen.startText = QStringLiteral("7");
+    chosen.showAtStartup = 0;
+    QVERIFY(s.saveOptions(chosen));
+    QVERIFY(s.setFirstTime(false));
+    const QByteArray before = fileBytes(s.location());
+    QVERIFY(fs.fill());
+
+    chosen.startText = QStringLiteral("8");
+    QVERIFY(!s.saveOptions(chosen));
+    QVERIFY2(s.lastError().contains(QStringLiteral("No space left")), qPrintable(s.lastError()));
+    QVERIFY(!s.setStart(9));
+    QCOMPARE(fileBytes(s.location()), before);
+    QCOMPARE(s.start(), 7);
+    QCOMPARE(s.firstTime(), false);
+    QCOMPARE(s.showAtStartup(), qint16(0));
+#endif
+}
+
+void TestSettings::relativeFoldersAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<bool>("relativeHome");
+
+    QTest::newRow("relative XDG_CONFIG_HOME") << QByteArray("config-here") << false;
+    QTest::newRow("dot XDG_CONFIG_HOME") << QByteArray(".") << false;
+    QTest::newRow("relative HOME") << QByteArray() << true;
+}
+
+void TestSettings::relativeFoldersAreIgnored()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QFETCH(QByteArray, xdg);
+    QFETCH(bool, relativeHome);
+    const QByteArray home = qgetenv("HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    if (xdg.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdg);
+    if (relativeHome)
+        qputenv("HOME", "home-here");
+    const QString location = Settings(kApp).location();
+    QVERIFY2(location.startsWith(u'/'), qPrintable(location));
+    if (!relativeHome)
+        QCOMPARE(location, QString::fromLocal8Bit(home) + QStringLiteral("/.config/quenrith/quenrith.conf"));
+    QVERIFY(!location.contains(QStringLiteral("-here")));
+#else
+    QSKIP("XDG folders");
 #endif
 }
 

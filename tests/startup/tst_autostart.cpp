@@ -6,6 +6,7 @@
 #include "autostart.h"
 #include "desktop_exec_reader.h"
 #include "isolated_env.h"
+#include "small_tmpfs.h"
 #include "module1.h"
 #include "register_startup.h"
 
@@ -128,6 +129,8 @@ private slots:
     void readOnlyFolderIsReported();
     void registerStartupWithThePlatformLauncher();
     void registerStartupReportsAutostartFailure();
+    void turningOffWithoutTheRegistrationFile();
+    void fullDiskKeepsTheEntry();
 
 private:
     // The launcher under test, naming its entry "quenrith".
@@ -249,6 +252,17 @@ void TestAutostart::directoryFollowsTheEnvironment()
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("other/autostart")));
     qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
+#ifndef Q_OS_WIN
+    // A relative folder would land in the working folder: ignored.
+    qputenv("XDG_CONFIG_HOME", "config-here");
+    QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "home-here");
+    const QString fromAccount = autostartDirectory();
+    qputenv("HOME", home);
+    QVERIFY2(fromAccount.startsWith(u'/') && !fromAccount.contains(QStringLiteral("-here")),
+             qPrintable(fromAccount));
+#endif
 }
 
 void TestAutostart::entryWrittenForMode1()
@@ -513,6 +527,52 @@ void TestAutostart::registerStartupReportsAutostartFailure()
     // The registration file is still written first, as before.
     QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")),
              RegistrationFileContent(1, Module1::StartDir).value_or("<refused>"));
+#endif
+}
+
+void TestAutostart::turningOffWithoutTheRegistrationFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows uses the registry editor");
+#else
+    QVERIFY(Module1::RegisterStartup(1).ok);
+    const QString entry = XdgAutostartLauncher().entryPath();
+    QVERIFY(QFileInfo(entry).isFile());
+    // A folder where Regtemp.reg goes: the entry is still removed.
+    const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
+    QVERIFY(QFile::remove(regFile));
+    QVERIFY(QDir().mkdir(regFile));
+    const StartupResult result = Module1::RegisterStartup(0);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("Regtemp.reg")), qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(entry));
+#endif
+}
+
+void TestAutostart::fullDiskKeepsTheEntry()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows uses the registry editor");
+#else
+    QUENRITH_SMALL_TMPFS(fs, autostartDirectory(), 64);
+    QVERIFY(fs.fill());
+    auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
+    // No empty entry on a full disk, so a later change still knows it.
+    StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("No space left")), qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(entryFile()));
+
+    QVERIFY(QFile::remove(autostartDirectory() + QStringLiteral("/filler")));
+    QVERIFY(launcher.launch(QString(), 1).ok);
+    const QByteArray ours = readAll(entryFile());
+    QVERIFY(fs.fill());
+    result = launcher.launch(QString(), 1);
+    QVERIFY(!result.ok);
+    QCOMPARE(readAll(entryFile()), ours);
+    // Removing needs no room.
+    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(!QFileInfo::exists(entryFile()));
 #endif
 }
 

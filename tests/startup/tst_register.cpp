@@ -5,7 +5,9 @@
 #include "recording_launcher.h"
 #include "register_startup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -56,6 +58,9 @@ private slots:
     void lineBreakIsRefused();
     void unwritableFileIsReported();
     void launcherFailureIsReported();
+    void launcherWithoutTheFileStillActs_data();
+    void launcherWithoutTheFileStillActs();
+    void linkInTheFilesPlace();
 
 private:
     std::unique_ptr<IsolatedEnv> m_env;
@@ -174,6 +179,53 @@ void TestRegister::launcherFailureIsReported()
     QCOMPARE(result.error, QStringLiteral("cannot start"));
     // The file is still left in place.
     QVERIFY(QFile::exists(QStringLiteral("Regtemp.reg")));
+}
+
+void TestRegister::launcherWithoutTheFileStillActs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("turning it off") << 0;
+    QTest::newRow("turning it on") << 1;
+}
+
+void TestRegister::launcherWithoutTheFileStillActs()
+{
+    // An autostart entry does not need the file: it is still changed, and
+    // the file that could not be written is reported beside it.
+    QFETCH(int, mode);
+    m_launcher->needsFile = false;
+    QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
+    Module1::StartDir = QStringLiteral("/home/amina");
+    const StartupResult result = Module1::RegisterStartup(mode);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("Regtemp.reg could not be written")), qPrintable(result.error));
+    QCOMPARE(m_launcher->modes, QList<qint32>{mode});
+
+    m_launcher->fail = true; // both reported
+    const StartupResult both = Module1::RegisterStartup(mode);
+    QVERIFY(both.error.contains(QStringLiteral("Regtemp.reg")));
+    QVERIFY(both.error.contains(QStringLiteral("cannot start")));
+}
+
+void TestRegister::linkInTheFilesPlace()
+{
+#ifdef Q_OS_UNIX
+    // The working folder may be shared, such as /tmp: a link planted there
+    // is replaced, and the file it names stays as it was.
+    const QString victim = m_env->path(QStringLiteral("someone-elses.txt"));
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("precious");
+    f.close();
+    QVERIFY(QFile::link(victim, QStringLiteral("Regtemp.reg")));
+    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(Module1::RegisterStartup(0).ok);
+    QCOMPARE(readAll(victim), QByteArray("precious"));
+    QVERIFY(!QFileInfo(QStringLiteral("Regtemp.reg")).isSymLink());
+    QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
+#else
+    QSKIP("links");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

@@ -74,7 +74,7 @@ wait_exit() {
 # The focus starts on the picture; Tab moves it to the text box.
 copied_tip() {
     local id=$1
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool windowfocus --sync "$id"
     sleep 0.3
     printf '' | xclip -selection clipboard
     press Tab ctrl+a ctrl+c
@@ -92,10 +92,30 @@ click_twips() {
 # Closes the main window with Esc (OK) and waits for the program to end.
 close_with_esc() {
     local id=$1
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool windowfocus --sync "$id"
     press Escape
     wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
     wait_exit
+}
+
+# What Wine tells the X server of a window's Windows styles: the title-bar
+# parts it draws (the Motif decorations word: 0x10 the system menu, 0x20
+# minimise, 0x40 maximise), its icon, and whether it keeps off the task bar.
+decorations() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *[^,]*, *[^,]*, *\([^,]*\),.*/\1/p'; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'Icon ('; }
+icon_bytes() { xprop -id "$1" _NET_WM_ICON | md5sum; }
+skips_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+
+# The splash: a window of the program's with no title, while it is up.
+wait_splash() {
+    local id
+    for _ in $(seq 600); do
+        for id in $(xdotool search --onlyvisible --classname quenrith.exe 2>/dev/null); do
+            [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
 }
 
 new_case() {
@@ -113,6 +133,8 @@ cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"
 
 new_case "first run: splash, main window, Regtemp.reg and the Run value"
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+splash=$(wait_splash) || { cat "$WINE_CASE/out.txt"; fail "no splash"; }
+has_icon "$splash" && fail "the splash has an icon"
 main=$(wait_window "Quenrith Version 1.0" 90) || { cat "$WINE_CASE/out.txt"; fail "no main window"; }
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Work\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Work/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg differs: $(cat -A "$C/Work/Regtemp.reg")"
@@ -124,12 +146,16 @@ grep -qxF "$tip" <<<"$sayings" || fail "the text box shows '$tip'"
 close_with_esc "$main"
 [ "$(reg_value "$OPTIONS" FirstTime)" = False ] || fail "FirstTime is '$(reg_value "$OPTIONS" FirstTime)'"
 
-new_case "options: the unchecked box blanks the Run value"
+new_case "options, about and help: how Windows draws them; the unchecked box blanks the Run value"
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
 main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
 # "Options" at 4830, 810 (1215 x 375) in a 6075-twip window.
 click_twips "$main" 6075 5437 997
 opts=$(wait_window "Quenrith options" 30) || fail "the options window did not open"
+has_icon "$main" || fail "the main window has no icon"
+has_icon "$opts" && fail "the options window has an icon"
+[ $(( $(decorations "$opts") & 0x70 )) -eq 0 ] \
+    || fail "the options window has title-bar buttons (decorations $(decorations "$opts"))"
 # "Load when windows starts": 120, 240 inside the frame at 120, 120; then
 # "OK, Insh'Allah!" at 4095, 165 (1035 x 555), in a 5295-twip window.
 click_twips "$opts" 5295 400 487
@@ -138,6 +164,21 @@ wait_gone "Quenrith options" || fail "OK did not close the options window"
 [ "$(reg_value "$OPTIONS" 'Show Hadith At Startup')" = 0 ] || fail "the box was not saved unchecked"
 reg_has "$RUN" Quenrith || fail "the Run value is gone rather than blanked"
 [ -z "$(reg_value "$RUN" Quenrith)" ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)', not blank"
+
+# "About " at 4830, 1185 and "Help!" at 4830, 1560 (1215 x 375).
+click_twips "$main" 6075 5437 1372
+about=$(wait_window "About Quenrith!" 30) || fail "the about window did not open"
+skips_taskbar "$about" || fail "the about window is in the task bar"
+xdotool windowfocus --sync "$about"
+press Return
+wait_gone "About Quenrith!" || fail "Enter did not close the about window"
+click_twips "$main" 6075 5437 1747
+help=$(wait_window "Help!" 30) || fail "the help window did not open"
+has_icon "$help" || fail "the help window has no icon"
+[ "$(icon_bytes "$help")" != "$(icon_bytes "$main")" ] || fail "the help window shows the program icon"
+# Its OK at 2760, 3765 (990 x 390) in a 6660-twip window.
+click_twips "$help" 6660 3255 3960
+wait_gone "Help!" || fail "OK did not close the help window"
 close_with_esc "$main"
 
 new_case "keys in any letter case: in order from START 1 shows the second tip"
@@ -152,15 +193,20 @@ close_with_esc "$main"
 wine reg add "$OPTIONS" /v oRDER /d False /f >/dev/null
 wine reg add "$OPTIONS" /v random /d True /f >/dev/null
 
-new_case "a drive root: C:\\\\hadith.dat is found"
+new_case "a drive root: C:\\\\hadith.dat is found, and C:\\ as the working folder registers"
 cp "$exe" "$C/quenrith.exe"
 cp "$WINEPREFIX/three.dat" "$C/hadith.dat"
-start_app "$C/Work" 'C:\quenrith.exe'
+wine reg add "$OPTIONS" /v FirstTime /d True /f >/dev/null
+start_app "$C" 'C:\quenrith.exe'
 main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
 tip=$(copied_tip "$main")
 grep -qxF "$tip" <<<"$sayings" || fail "from C:\\ the text box shows '$tip'"
+# The working folder C:\ keeps its backslash, so the value holds two.
+expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
+[ "$(od -An -tx1 <"$C/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg in C:\\ differs: $(cat -A "$C/Regtemp.reg")"
+[ "$(reg_value "$RUN" Quenrith)" = 'C:\\quenrith.exe' ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
 close_with_esc "$main"
-rm -f "$C/quenrith.exe" "$C/hadith.dat"
+rm -f "$C/quenrith.exe" "$C/hadith.dat" "$C/Regtemp.reg"
 
 not_found='That the hadith.dat file was not found? '
 for kind in hidden system folder; do

@@ -1,0 +1,120 @@
+#include "safe_file.h"
+
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
+
+namespace quenrith {
+
+namespace {
+
+FileWriteResult failure(const QString &why) { return {false, why}; }
+
+#ifdef Q_OS_UNIX
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray target = QFile::encodeName(path);
+    if (target.isEmpty() || target.contains('\0'))
+        return failure(QStringLiteral("the name is not usable"));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+
+    // Looked at, never followed: a link is someone's pointer to another file.
+    struct stat old {};
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return failure(QStringLiteral("a folder has that name"));
+    // A file made read-only is left so, as its owner wanted.
+    if (exists && S_ISREG(old.st_mode) && ::access(target.constData(), W_OK) != 0)
+        return failure(QStringLiteral("the file is read-only"));
+
+    // A fresh file under a name nobody can foresee, never one that exists.
+    QByteArray fresh;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fresh = dir + "/." + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return failure(systemError(errno));
+    }
+    if (fd < 0)
+        return failure(systemError(EEXIST));
+    if (exists && S_ISREG(old.st_mode))
+        (void)::fchmod(fd, old.st_mode & 07777); // keeps the owner's choice; not worth failing for
+
+    auto abandon = [&](int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(fresh.constData());
+        return failure(systemError(code));
+    };
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        return abandon(errno);
+    // On the disk before it takes the name, or a crash could leave it empty.
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return abandon(errno);
+    if (::rename(fresh.constData(), target.constData()) != 0)
+        return abandon(errno);
+
+    // The new name on the disk too; the file is already whole either way.
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
+#else
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
+    // The last buffered write is only checked by flush().
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failure(why);
+    }
+    if (!file.commit())
+        return failure(file.errorString());
+    return {};
+#endif
+}
+
+} // namespace quenrith

@@ -1,0 +1,23 @@
+#pragma once
+// Writing a whole file so that nothing is lost and nothing else is touched.
+//
+// The new bytes go into a fresh file beside the target (created, never
+// opened if it exists, never through a link), are written, flushed to disk
+// and closed, every step checked; only then does the fresh file take the
+// target's name. Whatever stood under that name before, a link included, is
+// replaced, never written through; a folder there is refused. On any failure
+// the old file stays as it was and the fresh one is removed.
+
+#include <QByteArray>
+#include <QString>
+
+namespace quenrith {
+
+struct FileWriteResult {
+    bool ok = true;
+    QString error; // what went wrong, for the user, when !ok
+};
+
+FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes);
+
+} // namespace quenrith

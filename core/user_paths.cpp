@@ -1,0 +1,84 @@
+#include "user_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+#define QUENRITH_XDG_PATHS
+#endif
+
+namespace quenrith {
+
+namespace {
+
+#ifdef QUENRITH_XDG_PATHS
+// The value of `name` when it is an absolute folder.
+QString absoluteFromEnvironment(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    if (!value.startsWith('/'))
+        return {};
+    return QDir::cleanPath(QFile::decodeName(value));
+}
+#endif
+
+} // namespace
+
+QString HomeFolder()
+{
+#ifdef QUENRITH_XDG_PATHS
+    QString home = absoluteFromEnvironment("HOME");
+    if (home.isEmpty()) {
+        if (const passwd *account = ::getpwuid(::getuid());
+            account && account->pw_dir && account->pw_dir[0] == '/')
+            home = QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    }
+    return home;
+#else
+    return QDir::homePath();
+#endif
+}
+
+QString ProgramFolder(bool *isText)
+{
+    if (isText)
+        *isText = true;
+#ifdef Q_OS_LINUX
+    QByteArray exe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), size_t(exe.size()));
+    if (n > 0 && n < exe.size() && exe.startsWith('/')) {
+        exe.truncate(n);
+        const qsizetype slash = exe.lastIndexOf('/');
+        const QByteArray dir = slash == 0 ? QByteArray("/") : exe.left(slash);
+        if (QFile::encodeName(QFile::decodeName(dir)) == dir)
+            return QFile::decodeName(dir);
+        if (isText)
+            *isText = false;
+        static const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return handle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(handle);
+    }
+#endif
+    return QCoreApplication::applicationDirPath();
+}
+
+QString ConfigHome()
+{
+#ifdef QUENRITH_XDG_PATHS
+    const QString home = HomeFolder();
+    if (QStandardPaths::isTestModeEnabled())
+        return home.isEmpty() ? QString() : home + QStringLiteral("/.qttest/config");
+    const QString xdg = absoluteFromEnvironment("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty())
+        return xdg;
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.config");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+}
+
+} // namespace quenrith

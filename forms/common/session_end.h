@@ -1,0 +1,18 @@
+#pragma once
+// The end of a session: SIGTERM, SIGINT and SIGHUP (on Unix) and the session
+// manager's request close the program's windows the normal way, so the main
+// window stores its position as when the user closes it, and the program
+// then ends with exit code 0. A window still open when the program quits is
+// closed the same way.
+
+class QApplication;
+
+namespace quenrith {
+
+void InstallSessionEnd(QApplication &app);
+
+// Closes every window of the program through its own close handling, then
+// ends the event loop.
+void EndSession();
+
+} // namespace quenrith

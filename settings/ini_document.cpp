@@ -1,0 +1,298 @@
+#include "ini_document.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace quenrith {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray trimmed(QByteArray line)
+{
+    qsizetype b = 0, e = line.size();
+    while (b < e && isSpace(line[b]))
+        ++b;
+    while (e > b && isSpace(line[e - 1]))
+        --e;
+    return line.mid(b, e - b);
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Reads up to `max` hex digits from `i`; no value when there is none.
+std::optional<char16_t> hexAt(const QString &s, qsizetype &i, int max)
+{
+    int value = 0, digits = 0;
+    while (digits < max && i < s.size() && hexValue(s[i]) >= 0) {
+        value = value * 16 + hexValue(s[i]);
+        ++i;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return char16_t(value);
+}
+
+} // namespace
+
+QString IniDocument::escapedKey(const QString &key)
+{
+    QString out;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u == '/')
+            out += u'\\';
+        else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+                 || u == '_' || u == '.')
+            out += c;
+        else if (u <= 0xFF)
+            out += u'%' + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += QStringLiteral("%U") + QString::number(u, 16).toUpper().rightJustified(4, u'0');
+    }
+    return out;
+}
+
+QString IniDocument::unescapedKey(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            out += u'/';
+            ++i;
+        } else if (c == u'%') {
+            qsizetype j = i + 1;
+            const bool wide = j < text.size() && text[j] == u'U';
+            if (wide)
+                ++j;
+            const qsizetype start = j;
+            const auto code = hexAt(text, j, wide ? 4 : 2);
+            if (code && j - start == (wide ? 4 : 2)) {
+                out += QChar(*code);
+                i = j;
+            } else {
+                out += c;
+                ++i;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString IniDocument::escapedValue(const QString &value)
+{
+    bool quote = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    QString out;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case ',':
+        case ';':
+        case '=':
+            quote = true;
+            out += c;
+            break;
+        default:
+            if (u < 0x20 || u == 0x7F)
+                out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(4, u'0');
+            else
+                out += c;
+        }
+    }
+    if (value.startsWith(u'@'))
+        quote = true;
+    return quote ? u'"' + out + u'"' : out;
+}
+
+QString IniDocument::unescapedValue(const QString &text)
+{
+    // Unquoted commas separate the items of a list; they are read back
+    // joined by ", ". Quotes only group; backslashes escape.
+    QStringList items;
+    QString item;
+    bool quoted = false;
+    auto endItem = [&] {
+        items << item.trimmed();
+        item.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i++];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u',' && !quoted) {
+            endItem();
+        } else if (c == u'\\' && i < text.size()) {
+            const QChar e = text[i++];
+            switch (e.unicode()) {
+            case 'a': item += u'\a'; break;
+            case 'b': item += u'\b'; break;
+            case 'f': item += u'\f'; break;
+            case 'n': item += u'\n'; break;
+            case 'r': item += u'\r'; break;
+            case 't': item += u'\t'; break;
+            case 'v': item += u'\v'; break;
+            case 'x':
+                if (const auto code = hexAt(text, i, 4))
+                    item += QChar(*code);
+                break;
+            default:
+                if (e >= u'0' && e <= u'7') {
+                    int value = e.unicode() - '0';
+                    for (int n = 0; n < 2 && i < text.size() && text[i] >= u'0' && text[i] <= u'7'; ++n)
+                        value = value * 8 + (text[i++].unicode() - '0');
+                    item += QChar(char16_t(value));
+                } else {
+                    item += e; // \\, \", \' and anything else stand for themselves
+                }
+            }
+        } else {
+            item += c;
+        }
+    }
+    endItem();
+    return items.join(QStringLiteral(", "));
+}
+
+IniDocument IniDocument::parse(const QByteArray &text)
+{
+    IniDocument doc;
+    doc.m_sections.append(Section{});
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const QByteArray line = trimmed(text.mid(pos, end - pos));
+        pos = end + 1;
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            qsizetype close = line.indexOf(']');
+            if (close < 0)
+                close = line.size();
+            doc.m_sections.append(
+                Section{unescapedKey(QString::fromUtf8(line.mid(1, close - 1))), true, {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue; // not a setting: dropped
+        doc.m_sections.last().entries.append(
+            Entry{unescapedKey(QString::fromUtf8(trimmed(line.left(eq)))), line});
+    }
+    return doc;
+}
+
+QByteArray IniDocument::text() const
+{
+    QByteArray out;
+    for (const Section &s : m_sections) {
+        if (!s.hasHeader && s.entries.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += '\n';
+        if (s.hasHeader)
+            out += '[' + escapedKey(s.name).toUtf8() + "]\n";
+        for (const Entry &e : s.entries)
+            out += e.line + '\n';
+    }
+    return out;
+}
+
+std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
+{
+    for (const Qt::CaseSensitivity sectionCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const Qt::CaseSensitivity keyCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+            for (const Section &s : m_sections) {
+                if (!s.hasHeader || s.name.compare(section, sectionCase) != 0)
+                    continue;
+                // The last of repeated keys counts.
+                for (auto e = s.entries.crbegin(); e != s.entries.crend(); ++e) {
+                    if (e->key.compare(key, keyCase) == 0) {
+                        const QByteArray &line = e->line;
+                        return unescapedValue(
+                            QString::fromUtf8(trimmed(line.mid(line.indexOf('=') + 1))));
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
+{
+    // One section: the exactly spelled one, or the first other spelling.
+    qsizetype target = -1;
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        const Section &s = m_sections[i];
+        if (!s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        if (s.name == section) {
+            target = i;
+            break;
+        }
+        if (target < 0)
+            target = i;
+    }
+    if (target < 0) {
+        m_sections.append(Section{section, true, {}});
+        target = m_sections.size() - 1;
+    }
+    Section &into = m_sections[target];
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        Section &s = m_sections[i];
+        if (i == target || !s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Entry &e : std::as_const(s.entries)) {
+            const bool known = std::any_of(into.entries.cbegin(), into.entries.cend(), [&](const Entry &x) {
+                return x.key.compare(e.key, Qt::CaseInsensitive) == 0;
+            });
+            if (!known)
+                into.entries.append(e);
+        }
+        s.entries.clear();
+        s.hasHeader = false; // written no more
+    }
+    into.name = section;
+
+    const QByteArray line = (escapedKey(key) + u'=' + escapedValue(text)).toUtf8();
+    bool placed = false;
+    for (qsizetype i = 0; i < into.entries.size();) {
+        if (into.entries[i].key.compare(key, Qt::CaseInsensitive) != 0) {
+            ++i;
+        } else if (!placed) {
+            into.entries[i] = Entry{key, line};
+            placed = true;
+            ++i;
+        } else {
+            into.entries.removeAt(i);
+        }
+    }
+    if (!placed)
+        into.entries.append(Entry{key, line});
+}
+
+} // namespace quenrith

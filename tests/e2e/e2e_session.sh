@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The end of a session, with the real program: SIGTERM, SIGHUP and SIGINT
+# with the main window up close it the normal way (exit code 0, the tip
+# shown stored), the X server going away loses no position, and without any
+# display the program says so plainly and exits with an error code instead
+# of aborting.
+# Usage: e2e_session.sh <quenrith executable>
+source "$(dirname "$0")/x_session.sh"
+exe=$(readlink -f "$1")
+export LC_ALL=C.UTF-8
+
+# A copy in a folder of its own with ten numbered tips (it reads beside itself).
+mkdir -p "$E2E_TMP/prog"
+cp "$exe" "$E2E_TMP/prog/quenrith"
+for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d\n' "$n" "$n" "$n"; done >"$E2E_TMP/prog/hadith.dat"
+conf="$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+APP_OUT="$E2E_TMP/out.txt"
+
+# In order from tip 3: tip 4 is shown first, Next shows 5.
+start_at_tip_5() {
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nFirstTime=False\n' >"$conf"
+    (cd "$E2E_TMP/work" && exec "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 &
+    APP_PID=$!
+    main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "the main window did not appear"
+    focus_window "$main"
+    press alt+n
+}
+
+start_x
+for sig in TERM HUP INT; do
+    start_at_tip_5
+    kill -s "$sig" "$APP_PID"
+    wait_exit 20 || fail_with_output "SIG$sig"
+    [ "$(setting Start)" = 5 ] || fail "SIG$sig: Start is '$(setting Start)', expected 5"
+    [ ! -s "$APP_OUT" ] || fail_with_output "SIG$sig: unexpected output"
+    echo "PASS SIG$sig: exit 0, Start=5"
+done
+
+# The display lost: the program cannot close anything, but the tip shown
+# is already stored.
+start_at_tip_5
+kill "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null || true
+XVFB_PID=""
+for _ in $(seq 200); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program still runs without its display"
+rc=0; wait "$APP_PID" || rc=$?; APP_PID=""
+[ "$rc" -lt 128 ] || fail_with_output "the display lost: the program died of signal $((rc - 128))"
+[ "$(setting Start)" = 5 ] || fail "the display lost: Start is '$(setting Start)', expected 5"
+echo "PASS display lost: exit $rc, Start=5"
+
+# No display at all.
+for how in unset dead; do
+    envs=(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+    if [ "$how" = unset ]; then envs+=(-u DISPLAY); else envs+=(DISPLAY=:1999); fi
+    rc=0
+    (cd "$E2E_TMP/work" && exec "${envs[@]}" "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 || rc=$?
+    [ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail_with_output "no display ($how): exit code $rc"
+    grep -q 'needs one to show its windows' "$APP_OUT" || fail_with_output "no display ($how): not said"
+    ! grep -qiE 'Reinstalling|core dumped|Aborted' "$APP_OUT" || fail_with_output "no display ($how): Qt's abort"
+    echo "PASS no display ($how): exit $rc"
+done
+echo "PASS: e2e session end"
