@@ -6,18 +6,18 @@
 #   scripts/windows.sh qt       only the Windows Qt
 #   scripts/windows.sh test     the above, then every Windows test under Wine
 #
-# Qt for Windows is built once from Debian's own source packages of the Qt
-# the host has (qt6-base and qt6-svg, static, only the parts Quenrith uses)
-# and kept in $QUENRITH_WINDOWS_CACHE (default ~/.cache/quenrith/windows),
-# under a name made of the version and the build options; a later run
-# reuses it. The machine's apt configuration is left alone: the source
-# lines live in a private apt folder inside the cache.
+# Qt for Windows is built once from Debian's own source package of the Qt
+# the host has (qt6-base, static, only the parts Quenrith uses) and kept in
+# $QUENRITH_WINDOWS_CACHE (default ~/.cache/quenrith/windows), under a name
+# made of the version and the build options; a later run reuses it. The
+# machine's apt configuration is left alone: the source lines live in a
+# private apt folder inside the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 stage=${1:-all}
 source scripts/deps.sh
-deps_install build windows
+deps_install build test windows
 
 jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=$root/packaging/windows/mingw-w64-x86_64.cmake
@@ -27,7 +27,7 @@ qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+~-].*//')
 qt_base_options=(
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_ssl=OFF
+    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
     -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
@@ -71,6 +71,9 @@ qt_source() {
     fi
     ls -d "$src/$pkg-$qt_version"*/ | head -n 1
 }
+# Qt's SVG module is left out: the archives reached here list Debian's
+# qt6-svg source package but do not serve its files. The Windows build
+# draws its artwork as PNG instead (forms/CMakeLists.txt).
 
 build_qt() {
     if [ -e "$qt_prefix/.complete" ]; then
@@ -78,7 +81,7 @@ build_qt() {
         return 0
     fi
     echo "Building Qt $qt_version for Windows once, into $qt_prefix (about an hour on 2 cores)"
-    local start=$SECONDS base svg
+    local start=$SECONDS base
     base=$(qt_source qt6-base qt6-base-dev)
     local work=$cache/build-$qt_key
     local host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
@@ -86,17 +89,15 @@ build_qt() {
         -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${host[@]}" "${qt_base_options[@]}"
     cmake --build "$work/qtbase" -j "$jobs"
     cmake --install "$work/qtbase"
-    svg=$(qt_source qt6-svg qt6-svg-dev)
-    cmake -S "$svg" -B "$work/qtsvg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${host[@]}" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-    cmake --build "$work/qtsvg" -j "$jobs"
-    cmake --install "$work/qtsvg"
-    # Licence texts that a static Qt obliges us to ship.
+    # Licence texts that a static Qt obliges us to ship: the LGPL (which
+    # builds on the GPL), the licences of the third-party code inside Qt,
+    # and Debian's record of who holds which copyright.
     mkdir -p "$qt_prefix/licenses"
-    cp "$base"/LICENSES/LGPL-3.0-only.txt "$base"/LICENSES/GPL-3.0-only.txt "$qt_prefix/licenses/" 2>/dev/null || true
+    local f
+    for f in LGPL-3.0-only GPL-3.0-only BSD-3-Clause MIT BSL-1.0 Apache-2.0; do
+        cp "$base/LICENSES/$f.txt" "$qt_prefix/licenses/"
+    done
     cp "$base/debian/copyright" "$qt_prefix/licenses/qtbase-copyright.txt"
-    cp "$svg/debian/copyright" "$qt_prefix/licenses/qtsvg-copyright.txt"
     touch "$qt_prefix/.complete"
     rm -rf "$work"
     echo "Windows Qt built in $((SECONDS - start)) s"
@@ -119,9 +120,8 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQUENRITH_QT_LICENSES="$qt_prefix/licenses" \
     -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
 cmake --build "$win" -j "$jobs"
-cmake --build "$win" --target quenrith_windows_packages
 echo "Built $win/app/quenrith.exe"
-ls -l "$root"/build-windows/win/dist/
+ls -l "$win"/dist/*.zip "$win"/dist/*.exe
 [ "$stage" = test ] || exit 0
 
 # Every Windows test under Wine, in a Wine folder and an X server of their own.

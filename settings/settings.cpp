@@ -27,6 +27,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <ctime>
+#endif
 #endif
 
 namespace quenrith {
@@ -160,6 +164,59 @@ public:
             return systemError(errno);
         if (!S_ISREG(st.st_mode))
             return QStringLiteral("it is not a regular file");
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return {};
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return systemError(errno);
+        return waitForLock();
+    }
+
+private:
+#ifdef Q_OS_LINUX
+    // Waits in line for the lock, as a blocking flock does, so a copy that
+    // saves again and again cannot keep another out; a timer aimed at this
+    // thread alone interrupts the wait, again every few milliseconds in case
+    // it fired just before the wait began.
+    QString waitForLock()
+    {
+        struct sigaction quiet {}, previous {};
+        quiet.sa_handler = [](int) {};
+        sigemptyset(&quiet.sa_mask); // no SA_RESTART: the wait ends with EINTR
+        if (::sigaction(SIGALRM, &quiet, &previous) != 0)
+            return systemError(errno);
+        sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGALRM;
+        event._sigev_un._tid = ::gettid();
+        timer_t timer {};
+        QString why;
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+            why = systemError(errno);
+        } else {
+            itimerspec when {};
+            when.it_value.tv_sec = Settings::kLockWaitMs / 1000;
+            when.it_value.tv_nsec = long(Settings::kLockWaitMs % 1000) * 1000000;
+            when.it_interval.tv_nsec = 10 * 1000000;
+            const QDeadlineTimer deadline(Settings::kLockWaitMs);
+            ::timer_settime(timer, 0, &when, nullptr);
+            while (::flock(m_fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    why = systemError(errno);
+                    break;
+                }
+                if (deadline.hasExpired()) {
+                    why = QStringLiteral("another copy of the program kept it locked");
+                    break;
+                }
+            }
+            ::timer_delete(timer);
+        }
+        ::sigaction(SIGALRM, &previous, nullptr);
+        return why;
+    }
+#else
+    QString waitForLock()
+    {
         const QDeadlineTimer deadline(Settings::kLockWaitMs);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR)
@@ -170,6 +227,7 @@ public:
         }
         return {};
     }
+#endif
 
 private:
     int m_fd = -1;

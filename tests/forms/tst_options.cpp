@@ -321,7 +321,9 @@ void TestOptions::choosingRandomKeepsTheTip()
 
     QCOMPARE(stored(kRandom), QStringLiteral("True"));
     QCOMPARE(stored(kOrder), QStringLiteral("False"));
-    QCOMPARE(stored(kStart), QStringLiteral("6"));
+    // The tip on screen was stored as it was shown, and the options window
+    // started from it.
+    QCOMPARE(stored(kStart), QStringLiteral("7"));
     QCOMPARE(Module1::CurrentIndex, 7);
     QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 7"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("7"));
