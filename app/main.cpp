@@ -1,15 +1,67 @@
 // Quenrith: shows one saying at a time from the collection beside the
 // executable. Everything starts from the splash; the program ends when its
-// last window is gone.
+// last window is gone. The terminal options print and end without a window.
 
 #include "artwork.h"
+#include "command_line.h"
+#include "frmTip.h"
+#include "print_mode.h"
 #include "program_start.h"
+#include "tip_list.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+int runInTerminal(const quenrith::CommandLine &commandLine)
+{
+    quenrith::TipRandom random;
+    random.seedFromClock();
+    return quenrith::RunInTerminal(commandLine, QCoreApplication::applicationDirPath(), stdout, stderr,
+                                   [&random] { return random.next(); });
+}
+
+int commandLineError(const quenrith::CommandLine &commandLine)
+{
+    std::fprintf(stderr, "quenrith: %s\nTry 'quenrith --help'.\n", qUtf8Printable(commandLine.error));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The terminal modes, and mistakes on the command line, are told apart
+    // before any display is opened.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const quenrith::CommandLine early = quenrith::ParseCommandLine(arguments);
+    if (quenrith::RunsInTerminal(early.mode)) {
+        QCoreApplication app(argc, argv);
+        return runInTerminal(early);
+    }
+    if (early.mode == quenrith::CommandLine::Mode::Error && quenrith::ErrorStandsBeforeToolkit(arguments))
+        return commandLineError(early);
+
     QApplication app(argc, argv);
+    // Read again without the options Qt took for itself (-platform, -style).
+    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(QCoreApplication::arguments());
+    if (commandLine.mode == quenrith::CommandLine::Mode::Error)
+        return commandLineError(commandLine);
+    if (quenrith::RunsInTerminal(commandLine.mode))
+        return runInTerminal(commandLine);
+
+    quenrith::frmTip::setCommandLineDataFile(commandLine.collection);
     // Windows that exist, seen or not, keep the program running; see
     // ProgramLifetime.
     QApplication::setQuitOnLastWindowClosed(false);

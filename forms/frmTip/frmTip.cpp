@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "artwork.h"
+#include "collection_location.h"
 #include "controls.h"
 #include "frmAbout.h"
 #include "module1.h"
@@ -27,6 +28,7 @@ namespace quenrith {
 namespace {
 
 QString g_dataFileForTesting;
+QString g_commandLineDataFile;
 
 void showWindow(QWidget *window)
 {
@@ -146,10 +148,12 @@ QString frmTip::dataFilePath()
 {
     if (!g_dataFileForTesting.isEmpty())
         return g_dataFileForTesting;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hadith.dat"));
+    return ChooseCollectionPath(g_commandLineDataFile, QCoreApplication::applicationDirPath());
 }
 
 void frmTip::setDataFilePathForTesting(const QString &path) { g_dataFileForTesting = path; }
+
+void frmTip::setCommandLineDataFile(const QString &path) { g_commandLineDataFile = path; }
 
 TipRandom &frmTip::randomSource()
 {

@@ -38,10 +38,13 @@ public:
 
     const TipList &tips() const { return m_tips; }
 
-    // Where the data file is looked for: beside the executable, unless a
-    // test names another file.
+    // Where the data file is looked for: a file named on the command line,
+    // else the user's own copy, else beside the executable (see
+    // ChooseCollectionPath); a test may name another file.
     static QString dataFilePath();
     static void setDataFilePathForTesting(const QString &path);
+    // A file named on the command line, read in place of the usual one.
+    static void setCommandLineDataFile(const QString &path);
     // The random source every advance draws from.
     static TipRandom &randomSource();
 
