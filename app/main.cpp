@@ -7,6 +7,7 @@
 #include "frmTip.h"
 #include "print_mode.h"
 #include "program_start.h"
+#include "running_copy.h"
 #include "tip_list.h"
 
 #include <QApplication>
@@ -60,6 +61,12 @@ int main(int argc, char *argv[])
         return commandLineError(commandLine);
     if (quenrith::RunsInTerminal(commandLine.mode))
         return runInTerminal(commandLine);
+
+    // A second start brings the running copy forward and ends.
+    quenrith::RunningCopy runningCopy;
+    if (runningCopy.claim() == quenrith::RunningCopy::Claim::AlreadyThere)
+        return 0;
+    QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
 
     quenrith::frmTip::setCommandLineDataFile(commandLine.collection);
     // Windows that exist, seen or not, keep the program running; see
