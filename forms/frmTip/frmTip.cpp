@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "tip_line.h"
 #include "tip_picture.h"
+#include "tip_window_actions.h"
 #include "twip_layout.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ frmTip::frmTip(QWidget *parent)
     setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
     setWindowIcon(artwork::programIcon());
     buildControls();
+    m_actions = new TipWindowActions(this);
     Form_Load();
 }
 
@@ -252,6 +254,7 @@ void frmTip::DisplayCurrentTip()
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
     m_ui.TipText->setTextCursor(cursor);
+    emit tipDisplayed(Module1::CurrentIndex);
 }
 
 QString frmTip::shownPart(const QString &text, qsizetype limit)

@@ -20,6 +20,7 @@ class QPushButton;
 namespace quenrith {
 
 class TipPicture;
+class TipWindowActions;
 
 class frmTip : public Form, public SingleInstance<frmTip>
 {
@@ -83,6 +84,12 @@ public:
         QLabel *Label3 = nullptr;
     };
     const Controls &ui() const { return m_ui; }
+    // Back, forward, copy and text size: keys and the context menu.
+    TipWindowActions *actions() const { return m_actions; }
+
+signals:
+    // DisplayCurrentTip has put the tip at `index` on screen.
+    void tipDisplayed(qint32 index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -100,6 +107,7 @@ private:
     void setTipText(const QString &text);
 
     Controls m_ui;
+    TipWindowActions *m_actions = nullptr;
     TipList m_tips;
     LoadResult m_lastLoad;
     qint32 DollarPos = 0;
