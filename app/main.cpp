@@ -1,17 +1,47 @@
 // Quenrith: shows one saying at a time from the collection beside the
 // executable. Everything starts from the splash; the program ends when its
-// last window is gone.
+// last window is gone. The terminal options print and end without a window.
 
 #include "artwork.h"
+#include "command_line.h"
+#include "frmTip.h"
+#include "print_mode.h"
 #include "program_start.h"
+#include "running_copy.h"
 #include "session_end.h"
+#include "tip_list.h"
+#include "user_paths.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+int runInTerminal(const quenrith::CommandLine &commandLine)
+{
+    quenrith::TipRandom random;
+    random.seedFromClock();
+    return quenrith::RunInTerminal(commandLine, quenrith::ProgramFolder(), stdout, stderr,
+                                   [&random] { return random.next(); });
+}
+
+int commandLineError(const quenrith::CommandLine &commandLine)
+{
+    std::fprintf(stderr, "quenrith: %s\nTry 'quenrith --help'.\n", qUtf8Printable(commandLine.error));
+    return 1;
+}
+
 
 QtMessageHandler g_qtMessages = nullptr;
 
@@ -35,9 +65,34 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
 
 int main(int argc, char *argv[])
 {
+    // The terminal modes, and mistakes on the command line, are told apart
+    // before any display is opened.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const quenrith::CommandLine early = quenrith::ParseCommandLine(arguments);
+    if (quenrith::RunsInTerminal(early.mode)) {
+        QCoreApplication app(argc, argv);
+        return runInTerminal(early);
+    }
+    if (early.mode == quenrith::CommandLine::Mode::Error && quenrith::ErrorStandsBeforeToolkit(arguments))
+        return commandLineError(early);
+
     g_qtMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_qtMessages);
+    // Read again without the options Qt took for itself (-platform, -style).
+    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(QCoreApplication::arguments());
+    if (commandLine.mode == quenrith::CommandLine::Mode::Error)
+        return commandLineError(commandLine);
+    if (quenrith::RunsInTerminal(commandLine.mode))
+        return runInTerminal(commandLine);
+
+    // A second start brings the running copy forward and ends.
+    quenrith::RunningCopy runningCopy;
+    if (runningCopy.claim() == quenrith::RunningCopy::Claim::AlreadyThere)
+        return 0;
+    QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
+
+    quenrith::frmTip::setCommandLineDataFile(commandLine.collection);
     // Windows that exist, seen or not, keep the program running; see
     // ProgramLifetime.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -43,6 +43,7 @@ const QString kOrder = QStringLiteral("Order");
 const QString kStart = QStringLiteral("Start");
 const QString kFirstTime = QStringLiteral("FirstTime");
 const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
+const QString kTextSize = QStringLiteral("Text Size");
 
 #ifdef Q_OS_WIN
 
@@ -394,5 +395,22 @@ qint16 Settings::showAtStartup() const
 }
 
 bool Settings::setShowAtStartup(qint16 value) { return write(kShowAtStartup, intText(value)); }
+
+qint32 Settings::textSize() const
+{
+    const qint32 points = parseInt32(read(kTextSize, QString())).value_or(0);
+    return (points >= kMinTextSize && points <= kMaxTextSize) ? points : 0;
+}
+
+bool Settings::setTextSize(qint32 points)
+{
+    if (points != 0)
+        return write(kTextSize, intText(points));
+    const auto store = open();
+    for (QString stored = storedKey(*store, kTextSize); !stored.isEmpty(); stored = storedKey(*store, kTextSize))
+        store->remove(stored);
+    store->sync();
+    return written(*store);
+}
 
 } // namespace quenrith

@@ -67,6 +67,14 @@ public:
     qint16 showAtStartup() const;
     bool setShowAtStartup(qint16 value);
 
+    // "Text Size": the saying's text size in points; 0 when absent, and for
+    // anything that is not a whole number from kMinTextSize to kMaxTextSize,
+    // meaning the default font. Writing 0 removes the key.
+    static constexpr qint32 kMinTextSize = 6;
+    static constexpr qint32 kMaxTextSize = 72;
+    qint32 textSize() const;
+    bool setTextSize(qint32 points);
+
     // The options window's choices, saved in one go: the store then holds
     // all of them or, if the program dies while saving, the earlier set.
     struct Options {

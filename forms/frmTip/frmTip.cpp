@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "artwork.h"
+#include "collection_location.h"
 #include "controls.h"
 #include "frmAbout.h"
 #include "module1.h"
@@ -10,6 +11,7 @@
 #include "settings.h"
 #include "tip_line.h"
 #include "tip_picture.h"
+#include "tip_window_actions.h"
 #include "twip_layout.h"
 #include "user_paths.h"
 
@@ -28,6 +30,7 @@ namespace quenrith {
 namespace {
 
 QString g_dataFileForTesting;
+QString g_commandLineDataFile;
 
 void showWindow(QWidget *window)
 {
@@ -46,6 +49,7 @@ frmTip::frmTip(QWidget *parent)
     setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
     setWindowIcon(artwork::programIcon());
     buildControls();
+    m_actions = new TipWindowActions(this);
     Form_Load();
 }
 
@@ -147,19 +151,12 @@ QString frmTip::dataFilePath()
 {
     if (!g_dataFileForTesting.isEmpty())
         return g_dataFileForTesting;
-#ifdef Q_OS_WIN
-    // The program's folder as Windows writes it, a backslash and the name; a
-    // drive root keeps its own backslash, so "C:\\hadith.dat", which Windows
-    // reads as "C:\hadith.dat".
-    return QDir::toNativeSeparators(ProgramFolder()) + QStringLiteral("\\hadith.dat");
-#else
-    // Never the working folder, even when the program's own is unknown.
-    const QString folder = ProgramFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/hadith.dat");
-#endif
+    return ChooseCollectionPath(g_commandLineDataFile, ProgramFolder());
 }
 
 void frmTip::setDataFilePathForTesting(const QString &path) { g_dataFileForTesting = path; }
+
+void frmTip::setCommandLineDataFile(const QString &path) { g_commandLineDataFile = path; }
 
 TipRandom &frmTip::randomSource()
 {
@@ -272,6 +269,7 @@ void frmTip::DisplayCurrentTip()
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
     m_ui.TipText->setTextCursor(cursor);
+    emit tipDisplayed(Module1::CurrentIndex);
 }
 
 QString frmTip::shownPart(const QString &text, qsizetype limit)

@@ -20,6 +20,7 @@ class QPushButton;
 namespace quenrith {
 
 class TipPicture;
+class TipWindowActions;
 
 class frmTip : public Form, public SingleInstance<frmTip>
 {
@@ -38,10 +39,13 @@ public:
 
     const TipList &tips() const { return m_tips; }
 
-    // Where the data file is looked for: beside the executable, unless a
-    // test names another file.
+    // Where the data file is looked for: a file named on the command line,
+    // else the user's own copy, else beside the executable (see
+    // ChooseCollectionPath); a test may name another file.
     static QString dataFilePath();
     static void setDataFilePathForTesting(const QString &path);
+    // A file named on the command line, read in place of the usual one.
+    static void setCommandLineDataFile(const QString &path);
     // The random source every advance draws from.
     static TipRandom &randomSource();
 
@@ -80,6 +84,12 @@ public:
         QLabel *Label3 = nullptr;
     };
     const Controls &ui() const { return m_ui; }
+    // Back, forward, copy and text size: keys and the context menu.
+    TipWindowActions *actions() const { return m_actions; }
+
+signals:
+    // DisplayCurrentTip has put the tip at `index` on screen.
+    void tipDisplayed(qint32 index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,6 +108,7 @@ private:
     void setTipText(const QString &text);
 
     Controls m_ui;
+    TipWindowActions *m_actions = nullptr;
     TipList m_tips;
     LoadResult m_lastLoad;
     qint32 DollarPos = 0;

@@ -6,6 +6,8 @@ set -euo pipefail
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quenrith-e2e.XXXXXX")
 export HOME="$E2E_TMP/home"
 export XDG_CONFIG_HOME="$HOME/.config"
+# The user's own collection would be read from here: never the real one.
+export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$E2E_TMP/work"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -1,0 +1,74 @@
+#pragma once
+// What the main window offers beyond its buttons, through keys and a context
+// menu: back and forward through the tips shown in this run, copying the
+// tip with its narrator and source, and the size of the saying's text
+// (remembered per user). The window's own controls, texts and keys are
+// untouched; this object sits beside them and uses the window's public
+// routines.
+
+#include "tip_history.h"
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QShortcut;
+class QWidget;
+
+namespace quenrith {
+
+class frmTip;
+
+class TipWindowActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Made before the window loads, so the first tip is in the history.
+    explicit TipWindowActions(frmTip *window);
+    ~TipWindowActions() override;
+
+    // Back and forward through the tips shown in this run.
+    void back();
+    void forward();
+    // The tip, its narrator and its source on the clipboard as plain text.
+    void copyWithAttribution();
+    // One point larger or smaller, or back to the default font.
+    void largerText();
+    void smallerText();
+    void normalTextSize();
+
+    const TipHistory &history() const { return m_history; }
+    // The menu shown on a right click, outside the text box (tests).
+    QMenu *buildMenu(QWidget *parent) const;
+
+    // The saying's text size in points as it is now.
+    qreal textPointSize() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addAction(const char *name, const QString &text, QList<QKeySequence> keys,
+                       void (TipWindowActions::*slot)());
+    void tipDisplayed(qint32 index);
+    void show(qint32 index);
+    void updateActions();
+    void setTextSize(qint32 points);
+    void showMenu(QWidget *on, const QPoint &pos, bool textBox);
+
+    frmTip *m_window;
+    TipHistory m_history;
+    bool m_navigating = false;
+    int m_wheelDelta = 0;
+    QAction *m_back = nullptr;
+    QAction *m_forward = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_larger = nullptr;
+    QAction *m_smaller = nullptr;
+    QAction *m_normal = nullptr;
+    QShortcut *m_backspace = nullptr;
+};
+
+} // namespace quenrith

@@ -1,0 +1,232 @@
+// What the copy command and the terminal print for a tip, the history of
+// tips shown in a run, and where the collection is read from.
+
+#include "collection_location.h"
+#include "isolated_env.h"
+#include "tip_attribution.h"
+#include "tip_history.h"
+#include "tip_line.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest/QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace quenrith;
+
+class TestTipExtras : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attribution_data();
+    void attribution();
+
+    void history_data();
+    void history();
+    void historyIsBounded();
+
+    void userCollectionPath_data();
+    void userCollectionPath();
+    void chooseCollectionPath_data();
+    void chooseCollectionPath();
+};
+
+void TestTipExtras::attribution_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("all three parts")
+        << "Smile.$Tirmidhi 1956*Abu Dharr" << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
+    QTest::newRow("spaces around the marks are trimmed")
+        << "  Smile. $ Tirmidhi 1956 * Abu Dharr " << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
+    QTest::newRow("no narrator") << "Smile.$Tirmidhi 1956*" << "Smile.\n(Tirmidhi 1956)";
+    QTest::newRow("no source") << "Smile.$*Abu Dharr" << "Smile.\nNarrated by Abu Dharr";
+    QTest::newRow("saying only") << "Smile." << "Smile.";
+    QTest::newRow("$ and * with nothing after") << "Smile.$*" << "Smile.";
+    QTest::newRow("no saying") << "$Tirmidhi*Abu Dharr" << "Narrated by Abu Dharr (Tirmidhi)";
+    QTest::newRow("a * inside the narrator stays") << "S$src*A*B" << "S\nNarrated by A*B (src)";
+    QTest::newRow("right-to-left text")
+        << QStringLiteral("إنما الأعمال بالنيات$البخاري ١*عمر")
+        << QStringLiteral("إنما الأعمال بالنيات\nNarrated by عمر (البخاري ١)");
+    QTest::newRow("empty line") << "" << "";
+}
+
+void TestTipExtras::attribution()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, text);
+    QCOMPARE(TipWithAttribution(SplitTipLine(line)), text);
+}
+
+// Steps: a number records that tip as shown; "<" and ">" step back and
+// forward; the expected tip after each step follows in `after`.
+void TestTipExtras::history_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("canBack");
+    QTest::addColumn<bool>("canForward");
+
+    QTest::newRow("nothing shown") << "< >" << "0 0" << false << false;
+    QTest::newRow("one tip") << "5 <" << "5 5" << false << false;
+    QTest::newRow("back and forward") << "1 2 3 < < > " << "1 2 3 2 1 2" << true << true;
+    QTest::newRow("back past the first stays") << "4 7 < < <" << "4 7 4 4 4" << false << true;
+    QTest::newRow("forward past the last stays") << "4 7 < > >" << "4 7 4 7 7" << true << false;
+    QTest::newRow("a new tip after going back goes to the end")
+        << "1 2 3 < < 9 < <" << "1 2 3 2 1 9 3 2" << true << true;
+    QTest::newRow("the same tip twice in a row counts once") << "6 6 <" << "6 6 6" << false << false;
+    QTest::newRow("the last tip shown again moves to the end")
+        << "1 2 < 2 <" << "1 2 1 2 1" << false << true;
+}
+
+void TestTipExtras::history()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, after);
+    QFETCH(bool, canBack);
+    QFETCH(bool, canForward);
+
+    TipHistory h;
+    QStringList seen;
+    qint32 current = 0;
+    for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == u"<")
+            current = h.canGoBack() ? h.back() : current;
+        else if (step == u">")
+            current = h.canGoForward() ? h.forward() : current;
+        else
+            h.record(current = step.toInt());
+        seen << QString::number(current);
+    }
+    QCOMPARE(seen.join(u' '), after);
+    QCOMPARE(h.canGoBack(), canBack);
+    QCOMPARE(h.canGoForward(), canForward);
+}
+
+void TestTipExtras::historyIsBounded()
+{
+    TipHistory h;
+    for (qint32 i = 1; i <= qint32(TipHistory::kMaxEntries) + 5; ++i)
+        h.record(i);
+    QCOMPARE(h.size(), qsizetype(TipHistory::kMaxEntries));
+    qint32 first = 0;
+    while (h.canGoBack())
+        first = h.back();
+    QCOMPARE(first, 6); // the oldest five were dropped
+}
+
+void TestTipExtras::userCollectionPath_data()
+{
+    QTest::addColumn<QByteArray>("xdgDataHome");
+    QTest::addColumn<QString>("expected"); // relative to HOME, or absolute
+
+    QTest::newRow("unset") << QByteArray() << "~/.local/share/quenrith/hadith.dat";
+    QTest::newRow("empty") << QByteArray("") << "~/.local/share/quenrith/hadith.dat";
+    QTest::newRow("absolute") << QByteArray("/srv/data") << "/srv/data/quenrith/hadith.dat";
+    QTest::newRow("absolute, trailing slash") << QByteArray("/srv/data/") << "/srv/data/quenrith/hadith.dat";
+    // The XDG rules: a relative path is invalid and is ignored.
+    QTest::newRow("relative is ignored") << QByteArray("data") << "~/.local/share/quenrith/hadith.dat";
+    QTest::newRow("dot-relative is ignored") << QByteArray("./share") << "~/.local/share/quenrith/hadith.dat";
+}
+
+void TestTipExtras::userCollectionPath()
+{
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    QVERIFY(UserCollectionPath().isEmpty());
+    QSKIP("no user collection on this system");
+#endif
+    QFETCH(QByteArray, xdgDataHome);
+    QFETCH(QString, expected);
+    IsolatedEnv env;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    if (xdgDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", xdgDataHome);
+    const QString path = UserCollectionPath();
+    if (had)
+        qputenv("XDG_DATA_HOME", old);
+    else
+        qunsetenv("XDG_DATA_HOME");
+
+    if (expected.startsWith(u'~'))
+        expected = QDir::homePath() + expected.mid(1);
+    QCOMPARE(path, expected);
+}
+
+void TestTipExtras::chooseCollectionPath_data()
+{
+    QTest::addColumn<QString>("userCopy"); // what lies at the user's path
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("expected"); // "user", "program" or "command line"
+
+    QTest::newRow("nothing of the user's") << "none" << "" << "program";
+    QTest::newRow("the user's file") << "file" << "" << "user";
+    QTest::newRow("an empty file of the user's still counts") << "empty file" << "" << "user";
+    QTest::newRow("a link to the user's file") << "link" << "" << "user";
+    QTest::newRow("a folder of that name") << "folder" << "" << "program";
+    QTest::newRow("a link to nothing") << "dangling link" << "" << "program";
+    QTest::newRow("a pipe of that name") << "fifo" << "" << "program";
+    QTest::newRow("an unreadable file is still chosen, so the user is told")
+        << "unreadable" << "" << "user";
+    QTest::newRow("the command line wins") << "file" << "mine.dat" << "command line";
+    QTest::newRow("the command line wins, missing or not") << "none" << "gone.dat" << "command line";
+}
+
+void TestTipExtras::chooseCollectionPath()
+{
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    QSKIP("no user collection on this system");
+#else
+    QFETCH(QString, userCopy);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, expected);
+    IsolatedEnv env;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit());
+    const QString user = env.path(QStringLiteral("data/quenrith/hadith.dat"));
+    QVERIFY(QDir().mkpath(env.path(QStringLiteral("data/quenrith"))));
+    const QString real = env.path(QStringLiteral("real.dat"));
+    {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("S$src*nar\r\n");
+    }
+    if (userCopy == u"file" || userCopy == u"unreadable") {
+        QVERIFY(QFile::copy(real, user));
+        if (userCopy == u"unreadable")
+            QVERIFY(QFile::setPermissions(user, {}));
+    } else if (userCopy == u"empty file") {
+        QFile f(user);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (userCopy == u"link") {
+        QVERIFY(QFile::link(real, user));
+    } else if (userCopy == u"dangling link") {
+        QVERIFY(QFile::link(env.path(QStringLiteral("gone")), user));
+    } else if (userCopy == u"folder") {
+        QVERIFY(QDir().mkpath(user));
+    } else if (userCopy == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(user).constData(), 0600), 0);
+    }
+
+    const QString programDir = env.path(QStringLiteral("prog"));
+    const QString chosen = ChooseCollectionPath(commandLine, programDir);
+    qputenv("XDG_DATA_HOME", old);
+
+    if (expected == u"user")
+        QCOMPARE(chosen, user);
+    else if (expected == u"program")
+        QCOMPARE(chosen, programDir + QStringLiteral("/hadith.dat"));
+    else // relative to the working directory, made absolute
+        QCOMPARE(chosen, QDir(env.workDir()).filePath(commandLine));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestTipExtras)
+#include "tst_tip_extras.moc"

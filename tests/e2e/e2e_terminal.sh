@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The terminal mode of the real program with no display at all: what
+# --print, --print --all, --help and --version write and return, which
+# collection they read, and that they leave no settings or files behind.
+# Usage: e2e_terminal.sh <quenrith executable>
+source "$(dirname "$0")/x_session.sh"
+exe=$(readlink -f "$1")
+
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A copy of the program in a folder of its own, with a collection of its own.
+mkdir -p "$E2E_TMP/prog"
+cp "$exe" "$E2E_TMP/prog/quenrith"
+q="$E2E_TMP/prog/quenrith"
+printf 'First saying.$Source 1*Narrator 1\r\n\r\nSecond saying.$Source 2*Narrator 2\r\nThird, alone\r\n' \
+    >"$E2E_TMP/prog/hadith.dat"
+export XDG_DATA_HOME="$HOME/.local/share"
+cd "$E2E_TMP/work"
+
+# Runs the program; its output in $out, its errors in $err, its status in $rc.
+run() {
+    rc=0
+    timeout 20 "$q" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" || rc=$?
+    out=$(cat "$E2E_TMP/out")
+    err=$(cat "$E2E_TMP/err")
+}
+expect() { # status, then the whole output
+    [ "$rc" = "$1" ] || fail "quenrith $args: exit $rc, expected $1 (stderr: $err)"
+    [ "$out" = "$2" ] || fail "quenrith $args printed '$out', expected '$2'"
+}
+
+all=$'First saying.\nNarrated by Narrator 1 (Source 1)\n\nSecond saying.\nNarrated by Narrator 2 (Source 2)\n\nThird, alone'
+
+args="--print --all"; run --print --all
+expect 0 "$all"
+[ -z "$err" ] || fail "--print --all wrote to stderr: $err"
+# Each line ends in LF, and the output in one.
+[ "$(tail -c1 "$E2E_TMP/out" | od -An -c | tr -d ' ')" = '\n' ] || fail "the output does not end in a new line"
+
+# One at a time, at random: always one whole tip, and not always the same.
+seen=""
+for _ in $(seq 30); do
+    args="--print"; run --print
+    [ "$rc" = 0 ] || fail "--print: exit $rc ($err)"
+    case "$out" in
+    $'First saying.\nNarrated by Narrator 1 (Source 1)' | $'Second saying.\nNarrated by Narrator 2 (Source 2)' | 'Third, alone') ;;
+    *) fail "--print printed '$out'" ;;
+    esac
+    seen+="${out%%$'\n'*}"$'\n'
+    sleep 0.02
+done
+distinct=$(printf '%s' "$seen" | sort -u | wc -l)
+[ "$distinct" -ge 2 ] || fail "30 runs of --print all printed the same tip"
+echo "--print: $distinct different tips in 30 runs"
+
+args="--help"; run --help
+[ "$rc" = 0 ] && [[ "$out" == "Usage: quenrith [options]"* ]] && [[ "$out" == *"--print"* ]] \
+    || fail "--help: exit $rc, printed '$out'"
+args="--version"; run --version
+expect 0 "quenrith 1.0.0"
+args="-v"; run -v
+expect 0 "quenrith 1.0.0"
+
+# Mistakes are told in the terminal too, with no display.
+args="--bogus"; run --bogus
+[ "$rc" = 1 ] && [ -z "$out" ] && [[ "$err" == "quenrith: Unknown option 'bogus'."* ]] \
+    || fail "--bogus: exit $rc, stdout '$out', stderr '$err'"
+args="--all"; run --all
+[ "$rc" = 1 ] && [[ "$err" == *"--all works only with --print"* ]] || fail "--all alone: exit $rc, '$err'"
+
+# The user's own collection is read in place of the program's.
+mkdir -p "$XDG_DATA_HOME/quenrith"
+printf 'Mine.$My source*Me\r\n' >"$XDG_DATA_HOME/quenrith/hadith.dat"
+args="--print"; run --print
+expect 0 $'Mine.\nNarrated by Me (My source)'
+# A relative XDG_DATA_HOME is ignored: ~/.local/share is used, here the same folder.
+mkdir -p "$E2E_TMP/work/rel/quenrith"
+printf 'Relative.$S*N\r\n' >"$E2E_TMP/work/rel/quenrith/hadith.dat"
+rc=0; out=$(XDG_DATA_HOME=rel timeout 20 "$q" --print 2>&1) || rc=$?
+[ "$rc" = 0 ] && [ "$out" = $'Mine.\nNarrated by Me (My source)' ] || fail "relative XDG_DATA_HOME: exit $rc, '$out'"
+# --collection wins over both, for this run; a relative name is from the working directory.
+printf 'Named.$Named source*Someone\r\n' >"$E2E_TMP/work/named.dat"
+args="--print --collection named.dat"; run --print --collection named.dat
+expect 0 $'Named.\nNarrated by Someone (Named source)'
+rm "$XDG_DATA_HOME/quenrith/hadith.dat"
+args="--print --all (program's own again)"; run --print --all
+expect 0 "$all"
+
+# Errors: exit 1 and a clear message, nothing on stdout.
+args="--print --collection gone.dat"; run --print --collection gone.dat
+[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/work/gone.dat" ] \
+    || fail "missing --collection: exit $rc, stdout '$out', stderr '$err'"
+mv "$E2E_TMP/prog/hadith.dat" "$E2E_TMP/prog/moved.dat"
+args="--print"; run --print
+[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/prog/hadith.dat" ] \
+    || fail "no hadith.dat: exit $rc, stdout '$out', stderr '$err'"
+: >"$E2E_TMP/prog/hadith.dat"
+args="--print"; run --print
+[ "$rc" = 1 ] && [[ "$err" == *"holds no sayings" ]] || fail "empty hadith.dat: exit $rc, '$err'"
+mv "$E2E_TMP/prog/moved.dat" "$E2E_TMP/prog/hadith.dat"
+if [ "$(id -u)" != 0 ]; then
+    chmod 000 "$E2E_TMP/prog/hadith.dat"
+    args="--print"; run --print
+    [ "$rc" = 1 ] && [[ "$err" == *"could not be read: Permission denied" ]] || fail "unreadable: exit $rc, '$err'"
+    chmod 644 "$E2E_TMP/prog/hadith.dat"
+fi
+# A full disk or a closed pipe is an error, not a silent success.
+rc=0; timeout 20 "$q" --print --all >/dev/full 2>"$E2E_TMP/err" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
+    || fail "--print to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
+
+# Nothing written anywhere: no settings, no registration file, no start-at-login entry.
+left=$(find "$XDG_CONFIG_HOME" "$E2E_TMP/work" -newer "$E2E_TMP/prog/quenrith" \
+    ! -path "$E2E_TMP/work" ! -path "$XDG_CONFIG_HOME" ! -path "$E2E_TMP/work/rel*" ! -name named.dat)
+[ -z "$left" ] || fail "the terminal mode left files behind: $left"
+
+echo "PASS: e2e terminal mode"

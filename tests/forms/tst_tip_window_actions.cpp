@@ -1,0 +1,377 @@
+// The main window's keys and context menu beyond its buttons: back and
+// forward through the tips shown, copying a tip with its narrator and
+// source, and the size of the saying's text.
+
+#include "frmTip.h"
+#include "module1.h"
+#include "program_lifetime.h"
+#include "settings.h"
+#include "tip_picture.h"
+#include "tip_window_actions.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace quenrith;
+
+class TestTipWindowActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void backAndForward_data();
+    void backAndForward();
+    void backspaceInTheTextBoxDoesNothing();
+    void closingStoresTheTipOnScreen();
+    void optionsChoiceIsInTheHistory();
+
+    void copyWithAttribution();
+    void ctrlCCopiesOnlyTheSelection();
+    void nothingToCopyWithoutTips();
+
+    void textSize_data();
+    void textSize();
+    void textSizeChangesNotTheWindow();
+
+    void contextMenu_data();
+    void contextMenu();
+
+private:
+    frmTip *load(bool inOrder = true);
+    QString shown() const { return frmTip::existing()->ui().TipText->toPlainText(); }
+    QString number() const { return frmTip::existing()->ui().Currentlblv->text(); }
+    Settings settings() const { return Settings(Settings::applicationName()); }
+
+    std::unique_ptr<WindowFixture> m_fx;
+};
+
+void TestTipWindowActions::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestTipWindowActions::cleanup()
+{
+    delete frmTip::existing();
+    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    m_fx.reset();
+}
+
+frmTip *TestTipWindowActions::load(bool inOrder)
+{
+    if (inOrder)
+        settings().saveOptions({1, false, true, QStringLiteral("0")});
+    frmTip::randomSource().setOverride([] { return 0.35f; }); // tip 4 at random
+    frmTip *w = frmTip::instance();
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    w->ui().Picture1->setFocus();
+    return w;
+}
+
+// Keys: "n" clicks Next, "<" Alt+Left, ">" Alt+Right, "b" Backspace; each
+// step's tip follows in `numbers`. In order from 0, the first tip is 1.
+void TestTipWindowActions::backAndForward_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("numbers");
+
+    QTest::newRow("nothing to go back to") << "< b >" << "1 1 1";
+    QTest::newRow("back and forward") << "n n < < > >" << "2 3 2 1 2 3";
+    QTest::newRow("backspace goes back") << "n n b b" << "2 3 2 1";
+    QTest::newRow("forward past the last stays") << "n < > > >" << "2 1 2 2 2";
+    // Next keeps its rules: in order, the one after the tip on screen, and
+    // the new tip joins the end of the list.
+    QTest::newRow("next after going back") << "n n n < < n < <" << "2 3 4 3 2 3 4 3";
+}
+
+void TestTipWindowActions::backAndForward()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, numbers);
+    frmTip *w = load();
+    QVERIFY(w);
+    QCOMPARE(number(), QStringLiteral("1"));
+
+    QStringList seen;
+    for (const QString &key : keys.split(u' ')) {
+        if (key == u"n")
+            w->ui().cmdNextTip->click();
+        else if (key == u"<")
+            QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+        else if (key == u">")
+            QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);
+        else if (key == u"b")
+            QTest::keyClick(w, Qt::Key_Backspace);
+        seen << number();
+        // What the window shows agrees with the number.
+        QCOMPARE(shown(), QStringLiteral("Tip ") + number());
+        QCOMPARE(w->ui().Label2->text(), QStringLiteral("Narrator ") + number());
+        QCOMPARE(QString::number(Module1::CurrentIndex), number());
+    }
+    QCOMPARE(seen.join(u' '), numbers);
+}
+
+void TestTipWindowActions::backspaceInTheTextBoxDoesNothing()
+{
+    frmTip *w = load();
+    QVERIFY(w);
+    w->ui().cmdNextTip->click();
+    QCOMPARE(number(), QStringLiteral("2"));
+    w->ui().TipText->setFocus();
+    QTRY_VERIFY(w->ui().TipText->hasFocus());
+    QTest::keyClick(w->ui().TipText, Qt::Key_Backspace);
+    QCOMPARE(number(), QStringLiteral("2"));
+    QCOMPARE(shown(), QStringLiteral("Tip 2"));
+    // Alt+Left still works there.
+    QTest::keyClick(w->ui().TipText, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(number(), QStringLiteral("1"));
+}
+
+void TestTipWindowActions::closingStoresTheTipOnScreen()
+{
+    frmTip *w = load();
+    QVERIFY(w);
+    w->ui().cmdNextTip->click();
+    w->ui().cmdNextTip->click();
+    QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(number(), QStringLiteral("2"));
+    w->close();
+    QCOMPARE(settings().start(), 2);
+}
+
+void TestTipWindowActions::optionsChoiceIsInTheHistory()
+{
+    frmTip *w = load();
+    QVERIFY(w);
+    // What the options window does on OK with the in-order choice.
+    Module1::CurrentIndex = 7;
+    w->DisplayCurrentTip();
+    w->ui().Currentlblv->setText(QStringLiteral("7"));
+    QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(number(), QStringLiteral("1"));
+    QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(number(), QStringLiteral("7"));
+}
+
+void TestTipWindowActions::copyWithAttribution()
+{
+    frmTip *w = load(false);
+    QVERIFY(w);
+    QCOMPARE(number(), QStringLiteral("4"));
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tip 4\nNarrated by Narrator 4 (Source 4)"));
+
+    // The whole saying, not the part the window shows of a huge one.
+    delete w;
+    const QString longSaying(frmTip::kMaxShownSaying + 10, u'x');
+    QVERIFY(m_fx->writeData(longSaying.toUtf8() + "$S*N\r\n"));
+    w = load(false);
+    QVERIFY(w);
+    QVERIFY(shown().size() < longSaying.size());
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), longSaying + QStringLiteral("\nNarrated by N (S)"));
+}
+
+void TestTipWindowActions::ctrlCCopiesOnlyTheSelection()
+{
+    frmTip *w = load(false);
+    QVERIFY(w);
+    QPlainTextEdit *box = w->ui().TipText;
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tip"));
+}
+
+void TestTipWindowActions::nothingToCopyWithoutTips()
+{
+    m_fx = std::make_unique<WindowFixture>(QByteArray()); // no collection
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    frmTip *w = load(false);
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(!w->findChild<QAction *>(QStringLiteral("actCopyWithAttribution"))->isEnabled());
+    // Back and forward have nothing to step through either.
+    QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(shown().startsWith(QStringLiteral("That the hadith.dat file was not found?")));
+}
+
+// Stored: the "Text Size" text before the window opens (null: absent).
+// Steps: "+" Ctrl+plus, "=" Ctrl+=, "-" Ctrl+minus, "0" Ctrl+0, "w<n>" a
+// Ctrl+wheel turn of n eighths of a degree, "s<n>" a plain wheel turn.
+// Size: the points expected, "d+<n>"/"d-<n>" against the default font, "d"
+// the default font itself. Saved: the text stored afterwards, the same
+// forms, or null for no key.
+void TestTipWindowActions::textSize_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("absent: the default font") << QString() << "" << "d" << QString();
+    QTest::newRow("stored 14") << "14" << "" << "14" << "14";
+    QTest::newRow("stored with spaces") << " 12 " << "" << "12" << " 12 ";
+    QTest::newRow("not a number: the default") << "big" << "" << "d" << "big";
+    QTest::newRow("too small: the default") << "2" << "" << "d" << "2";
+    QTest::newRow("too large: the default") << "1000" << "" << "d" << "1000";
+    QTest::newRow("a fraction: the default") << "10.5" << "" << "d" << "10.5";
+    QTest::newRow("larger") << QString() << "+" << "d+1" << "d+1";
+    QTest::newRow("Ctrl+= is larger too") << QString() << "= =" << "d+2" << "d+2";
+    QTest::newRow("smaller") << QString() << "-" << "d-1" << "d-1";
+    QTest::newRow("larger from stored") << "20" << "+ +" << "22" << "22";
+    QTest::newRow("not past the largest") << "72" << "+" << "72" << "72";
+    QTest::newRow("not past the smallest") << "6" << "- -" << "6" << "6";
+    QTest::newRow("Ctrl+0: the default again, key removed") << "20" << "0" << "d" << QString();
+    QTest::newRow("Ctrl+0 after a change") << QString() << "+ + 0" << "d" << QString();
+    QTest::newRow("Ctrl+wheel up one notch") << "10" << "w120" << "11" << "11";
+    QTest::newRow("Ctrl+wheel down two notches") << "10" << "w-240" << "8" << "8";
+    QTest::newRow("half notches add up") << "10" << "w60 w60" << "11" << "11";
+    QTest::newRow("a plain wheel scrolls, no size") << "10" << "s120 s-120" << "10" << "10";
+}
+
+void TestTipWindowActions::textSize()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, steps);
+    QFETCH(QString, size);
+    QFETCH(QString, saved);
+
+    if (!stored.isNull())
+        QVERIFY(settings().write(QStringLiteral("Text Size"), stored));
+    frmTip *w = load(false);
+    QVERIFY(w);
+    QPlainTextEdit *box = w->ui().TipText;
+    const int defaultPoints = w->font().pointSize();
+    QVERIFY(defaultPoints > 6);
+
+    for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == u"+")
+            QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier);
+        else if (step == u"=")
+            QTest::keyClick(w, Qt::Key_Equal, Qt::ControlModifier);
+        else if (step == u"-")
+            QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier);
+        else if (step == u"0")
+            QTest::keyClick(w, Qt::Key_0, Qt::ControlModifier);
+        else {
+            const int delta = step.mid(1).toInt();
+            const Qt::KeyboardModifiers mods = step.startsWith(u'w') ? Qt::ControlModifier : Qt::NoModifier;
+            const QPointF at(10, 10);
+            QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              mods, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box->viewport(), &wheel);
+        }
+    }
+
+    auto resolve = [defaultPoints](const QString &text) {
+        if (text == u"d")
+            return QString::number(defaultPoints);
+        if (text.startsWith(u'd'))
+            return QString::number(defaultPoints + text.mid(1).toInt());
+        return text;
+    };
+    QCOMPARE(QString::number(box->font().pointSize()), resolve(size));
+    if (size == u"d")
+        QCOMPARE(box->font(), w->font());
+    // Only the saying's text: the labels and buttons keep theirs.
+    QCOMPARE(w->ui().Label2->font(), w->font());
+    QCOMPARE(w->ui().cmdNextTip->font(), w->font());
+
+    const QString after = settings().read(QStringLiteral("Text Size"), QString());
+    if (saved.isNull())
+        QVERIFY2(after.isNull(), qPrintable(after));
+    else
+        QCOMPARE(after, resolve(saved));
+
+    // The next window starts with what was saved.
+    delete w;
+    w = load(false);
+    QVERIFY(w);
+    const qint32 points = settings().textSize();
+    QCOMPARE(w->ui().TipText->font().pointSize(), points ? points : defaultPoints);
+}
+
+void TestTipWindowActions::textSizeChangesNotTheWindow()
+{
+    frmTip *w = load(false);
+    QVERIFY(w);
+    const QSize windowSize = w->size();
+    const QRect boxGeometry = w->ui().TipText->geometry();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(w->size(), windowSize);
+    QCOMPARE(w->ui().TipText->geometry(), boxGeometry);
+}
+
+void TestTipWindowActions::contextMenu_data()
+{
+    QTest::addColumn<bool>("inTextBox");
+    QTest::newRow("on the window") << false;
+    QTest::newRow("in the text box, after its own entries") << true;
+}
+
+void TestTipWindowActions::contextMenu()
+{
+    QFETCH(bool, inTextBox);
+    frmTip *w = load();
+    QVERIFY(w);
+    w->ui().cmdNextTip->click();
+    QCOMPARE(number(), QStringLiteral("2"));
+
+    QWidget *target = inTextBox ? w->ui().TipText->viewport() : static_cast<QWidget *>(w->ui().Picture1);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), target->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(target, &event);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
+    const QStringList ours{"&Back|Alt+Left",  "&Forward|Alt+Right", "-", "&Copy with Narrator and Source|Ctrl+Shift+C",
+                           "-", "&Larger Text|Ctrl++", "&Smaller Text|Ctrl+-", "&Normal Text Size|Ctrl+0"};
+    QCOMPARE(texts.mid(texts.size() - ours.size()), ours);
+    if (inTextBox) {
+        // The text box's own Copy and Select All come first.
+        QVERIFY2(texts.first().contains(QStringLiteral("Copy")), qPrintable(texts.join(u',')));
+        QVERIFY(texts.size() > ours.size() + 1);
+    } else {
+        QCOMPARE(texts.size(), ours.size());
+    }
+
+    QAction *back = menu->actions().at(texts.indexOf(ours.first()));
+    QVERIFY(back->isEnabled());
+    QVERIFY(!menu->actions().at(texts.indexOf(ours.at(1)))->isEnabled()); // nothing ahead
+    back->trigger();
+    menu->close();
+    QCOMPARE(number(), QStringLiteral("1"));
+    QCOMPARE(shown(), QStringLiteral("Tip 1"));
+}
+
+QTEST_MAIN(TestTipWindowActions)
+#include "tst_tip_window_actions.moc"
