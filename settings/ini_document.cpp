@@ -242,6 +242,15 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     return std::nullopt;
 }
 
+void IniDocument::removeValue(const QString &section, const QString &key)
+{
+    for (Section &s : m_sections) {
+        if (!s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        s.entries.removeIf([&](const Entry &e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; });
+    }
+}
+
 void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
 {
     // One section: the exactly spelled one, or the first other spelling.

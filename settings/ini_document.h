@@ -28,6 +28,8 @@ public:
     // keys of all (the exactly spelled one's first); every spelling of `key`
     // there gives way to `key` = `text`.
     void setValue(const QString &section, const QString &key, const QString &text);
+    // Every spelling of `key` in every spelling of `section` is gone.
+    void removeValue(const QString &section, const QString &key);
 
     static QString escapedKey(const QString &key);
     static QString unescapedKey(const QString &text);

@@ -288,11 +288,15 @@ std::optional<QString> Settings::stored(const QString &key) const
 #endif
 }
 
-bool Settings::update(const QList<std::pair<QString, QString>> &values)
+bool Settings::update(const QList<std::pair<QString, QString>> &values, const QStringList &removed)
 {
     m_error.clear();
 #ifdef Q_OS_WIN
     const auto store = openStore(location());
+    for (const QString &key : removed) {
+        for (QString k = storedKey(*store, key); !k.isEmpty(); k = storedKey(*store, key))
+            store->remove(k);
+    }
     for (const auto &[key, text] : values) {
         const QStringList keys = store->childKeys();
         for (const QString &k : keys) {
@@ -329,6 +333,8 @@ bool Settings::update(const QList<std::pair<QString, QString>> &values)
         return false;
     }
     IniDocument doc = IniDocument::parse(file.text);
+    for (const QString &key : removed)
+        doc.removeValue(kSection, key);
     for (const auto &[key, text] : values)
         doc.setValue(kSection, key, text);
     const FileWriteResult written = WriteFileReplacing(path, doc.text());
@@ -406,11 +412,7 @@ bool Settings::setTextSize(qint32 points)
 {
     if (points != 0)
         return write(kTextSize, intText(points));
-    const auto store = open();
-    for (QString stored = storedKey(*store, kTextSize); !stored.isEmpty(); stored = storedKey(*store, kTextSize))
-        store->remove(stored);
-    store->sync();
-    return written(*store);
+    return update({}, {kTextSize});
 }
 
 } // namespace quenrith

@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -87,7 +88,7 @@ public:
 
 private:
     std::optional<QString> stored(const QString &key) const;
-    bool update(const QList<std::pair<QString, QString>> &values);
+    bool update(const QList<std::pair<QString, QString>> &values, const QStringList &removed = {});
 
     QString m_appName;
     QString m_error;
