@@ -218,6 +218,8 @@ LoadResult readRegularFile(const QString &path, PageBuffer &out, qsizetype &size
         return unreadable(tooLargeReason());
 
     PageBuffer buffer(qsizetype(st.st_size), true);
+    if (st.st_size > 0 && buffer.isNull())
+        return unreadable(qt_error_string(ENOMEM));
     buffer.prepare(buffer.capacity());
     qsizetype filled = 0;
     for (;;) {
