@@ -8,6 +8,7 @@
 //   quenrith_bench peak <file>                peak memory of one load, bytes
 //   quenrith_bench next <tips> <steps>        ns per step, in order and at random
 
+#include "page_buffer.h"
 #include "tip_line.h"
 #include "tip_list.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,8 +199,7 @@ int wc(const char *path, int repeats, int copies)
 }
 
 // What the loader cannot do without: the file read into fresh memory the
-// way LoadTips reads it (one buffer of the file's size, huge pages asked
-// for), nothing else.
+// way LoadTips reads it, nothing else.
 int readOnly(const char *path, int repeats)
 {
     const QByteArray warm = QFile::encodeName(warmUpFile());
@@ -217,18 +216,12 @@ int readOnly(const char *path, int repeats)
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0)
             return -1;
-        // Sized and advised as tip_list.cpp does it: whole huge pages.
-        constexpr qsizetype kHuge = qsizetype(2) << 20, kHeaders = 2048;
-        QByteArray bytes;
-        bytes.reserve((st.st_size + kHeaders + kHuge - 1) / kHuge * kHuge - kHeaders);
-        bytes.resize(qsizetype(st.st_size));
-        const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-        const auto begin = reinterpret_cast<uintptr_t>(bytes.constData()) & ~(page - 1);
-        const auto end = (reinterpret_cast<uintptr_t>(bytes.constData()) + size_t(bytes.capacity()) + page - 1) & ~(page - 1);
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+        // Into a block made as the loader makes it (page_buffer.h).
+        PageBuffer bytes(qsizetype(st.st_size), true);
+        bytes.prepare(bytes.capacity());
         qsizetype filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        while (filled < qsizetype(st.st_size)) {
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(st.st_size - filled));
             if (got <= 0)
                 return -1;
             filled += got;

@@ -4,7 +4,11 @@
 //              registration), without the splash's wait;
 //   minimal  - a bare Qt Widgets window with a few labels and buttons.
 // Each process shows its window, waits until the window system has it on
-// screen, and exits; bench/startup.sh times whole processes.
+// screen, and exits; bench/startup.sh times whole processes. With
+// QUENRITH_T0 (the start, in ns since the epoch) it also prints when each
+// stage ended, in ms since then: "main" (libraries loaded), "app"
+// (QApplication made), "window" (the window built, its load included) and
+// "exposed" (on screen).
 
 #include "frmTip.h"
 
@@ -14,9 +18,30 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void stage(const char *name)
+{
+    static const char *t0 = std::getenv("QUENRITH_T0");
+    if (!t0)
+        return;
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    std::fprintf(stderr, "stage %s %.2f\n", name, double(now - std::atoll(t0)) / 1e6);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    stage("main");
     QApplication app(argc, argv);
+    stage("app");
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QWidget *window = nullptr;
     if (which == QLatin1String("main")) {
@@ -29,6 +54,9 @@ int main(int argc, char *argv[])
     } else {
         return 2;
     }
+    stage("window");
     window->show();
-    return QTest::qWaitForWindowExposed(window, 10000) ? 0 : 1;
+    const bool exposed = QTest::qWaitForWindowExposed(window, 10000);
+    stage("exposed");
+    return exposed ? 0 : 1;
 }

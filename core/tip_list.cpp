@@ -1,5 +1,6 @@
 #include "tip_list.h"
 
+#include "page_buffer.h"
 #include "simd.h"
 #include "text_codec.h"
 
@@ -13,10 +14,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -42,8 +44,69 @@ qsizetype findByte(const char *data, qsizetype from, qsizetype limit, char ch)
 // [from, limit); a CR LF may reach one byte past `limit`. Returns where the
 // scan goes on. Each mark is searched for again only once the scan has
 // passed it, so the bytes are read at most once per mark.
+// The line starts as the scan finds them, kept in a PageBuffer readied a
+// slice at a time: fresh pages faulted one by one would cost more than the
+// scan itself.
+class StartList
+{
+public:
+    // Room for `entries` starts; more are taken by moving to a bigger block,
+    // never past `limit`.
+    StartList(qsizetype entries, qsizetype limit)
+        : m_limit(limit)
+    {
+        reserve(qMin(entries, limit));
+    }
+
+    void push_back(quint32 start)
+    {
+        if (m_size == m_ready)
+            makeRoom();
+        m_data[m_size++] = start;
+    }
+    quint32 back() const { return m_data[m_size - 1]; }
+    quint32 &front() { return m_data[0]; }
+    qsizetype size() const { return m_size; }
+    const quint32 *data() const { return m_data; }
+    PageBuffer take() { return std::move(m_buffer); }
+
+private:
+    static constexpr qsizetype kSlice = 16 * 1024; // entries readied at a time
+
+    void reserve(qsizetype entries)
+    {
+        PageBuffer bigger(entries * qsizetype(sizeof(quint32)));
+        if (bigger.isNull())
+            throw std::bad_alloc();
+        if (m_size > 0)
+            std::memcpy(bigger.data(), m_data, size_t(m_size) * sizeof(quint32));
+        bigger.prepare(qMin(entries, m_size + kSlice) * qsizetype(sizeof(quint32)));
+        m_buffer = std::move(bigger);
+        m_data = reinterpret_cast<quint32 *>(m_buffer.data());
+        m_capacity = entries;
+        m_ready = qMin(entries, m_size + kSlice);
+    }
+
+    void makeRoom()
+    {
+        if (m_ready == m_capacity) {
+            reserve(qMin(m_limit, qMax<qsizetype>(m_capacity * 2, 16)));
+            return;
+        }
+        m_ready = qMin(m_capacity, m_ready + kSlice);
+        m_buffer.prepare(m_ready * qsizetype(sizeof(quint32)));
+    }
+
+    PageBuffer m_buffer;
+    quint32 *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_ready = 0;
+    qsizetype m_capacity = 0;
+    qsizetype m_limit;
+};
+
 qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, qsizetype limit,
-                                 std::vector<quint32> &starts)
+                                 StartList &starts)
 {
     qsizetype pos = from;
     qsizetype nextLf = -1;
@@ -76,7 +139,7 @@ __attribute__((target("avx2"), always_inline)) inline quint32 lineEndMarks(const
 // The same, with AVX2.
 __attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qsizetype size,
                                                                qsizetype from, qsizetype limit,
-                                                               std::vector<quint32> &starts)
+                                                               StartList &starts)
 {
     qsizetype next = from; // a mark before this was the LF of a CR LF
     qsizetype i = from;
@@ -99,44 +162,13 @@ __attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qs
 #endif
 
 qsizetype appendLineStarts(const char *d, qsizetype size, qsizetype from, qsizetype limit,
-                           std::vector<quint32> &starts)
+                           StartList &starts)
 {
 #if QUENRITH_X86_SIMD
     if (cpuHasAvx2())
         return appendLineStartsAvx2(d, size, from, limit, starts);
 #endif
     return appendLineStartsScalar(d, size, from, limit, starts);
-}
-
-// Large buffers are asked to be backed by huge pages where the system
-// allows it: touching a big fresh buffer 4 KiB at a time costs more than
-// reading the file (ten times more on some virtual machines).
-constexpr qsizetype kHugePage = qsizetype(2) << 20;
-
-void adviseHugePages([[maybe_unused]] const void *data, [[maybe_unused]] size_t size)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    if (size < size_t(2 * kHugePage))
-        return;
-    // Whole pages around the buffer: the headers before it share its first
-    // page, and the advice harms nothing it also covers.
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(data) & ~uintptr_t(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~uintptr_t(page - 1);
-    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-// A capacity of at least `bytes` that makes the allocation, headers
-// included, a whole number of huge pages: Linux then places it on a
-// huge-page boundary, and all of it can be backed by huge pages rather than
-// the middle only.
-qsizetype hugePageCapacity(qsizetype bytes)
-{
-    constexpr qsizetype kHeaders = 2048; // the allocator's and Qt's, with room to spare
-    if (bytes < 2 * kHugePage)
-        return bytes;
-    return (bytes + kHeaders + kHugePage - 1) / kHugePage * kHugePage - kHeaders;
 }
 
 LoadResult notFound() { return {LoadResult::Status::NotFound, {}}; }
@@ -165,7 +197,7 @@ ssize_t readSome(int fd, char *buffer, size_t size)
 // Reads a regular file whole. Opening without blocking keeps a pipe of that
 // name from stalling the program; the type is checked on the open file, so
 // it cannot change between the test and the read.
-LoadResult readRegularFile(const QString &path, QByteArray &out)
+LoadResult readRegularFile(const QString &path, PageBuffer &out, qsizetype &size)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -188,18 +220,16 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
     if (st.st_size > TipList::kMaxBytes)
         return unreadable(tooLargeReason());
 
-    QByteArray bytes;
-    bytes.reserve(hugePageCapacity(qsizetype(st.st_size)));
-    bytes.resize(qsizetype(st.st_size));
-    adviseHugePages(bytes.constData(), size_t(bytes.capacity()));
+    PageBuffer buffer(qsizetype(st.st_size), true);
+    if (st.st_size > 0 && buffer.isNull())
+        return unreadable(qt_error_string(ENOMEM));
+    buffer.prepare(buffer.capacity());
     qsizetype filled = 0;
     for (;;) {
-        if (filled == bytes.size()) {
-            // Almost always the end of the file. Look with a small read
-            // before making room: growing the buffer just to learn that
-            // nothing follows would move it to a place where it loses its
-            // huge pages, and double what it reserves.
-            char probe[4096];
+        if (filled == buffer.capacity()) {
+            // Almost always the end of the file: look with a small read
+            // before making room.
+            char probe[512];
             const ssize_t got = readSome(fd, probe, sizeof probe);
             if (got < 0)
                 return unreadable(qt_error_string(errno));
@@ -208,20 +238,26 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
             // The file grew since fstat; keep reading while it fits.
             if (filled + got > TipList::kMaxBytes)
                 return unreadable(tooLargeReason());
-            bytes.resize(qMin<qint64>(TipList::kMaxBytes, qMax<qint64>(4096, (filled + got) * 2)));
-            std::memcpy(bytes.data() + filled, probe, size_t(got));
+            PageBuffer bigger(qMin<qint64>(TipList::kMaxBytes, qMax<qint64>(4096, (filled + got) * 2)));
+            if (bigger.isNull())
+                return unreadable(qt_error_string(ENOMEM));
+            bigger.prepare(bigger.capacity());
+            if (filled > 0)
+                std::memcpy(bigger.data(), buffer.data(), size_t(filled));
+            std::memcpy(bigger.data() + filled, probe, size_t(got));
+            buffer = std::move(bigger);
             filled += got;
             continue;
         }
-        const ssize_t got = readSome(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        const ssize_t got = readSome(fd, buffer.data() + filled, size_t(buffer.capacity() - filled));
         if (got < 0)
             return unreadable(qt_error_string(errno));
         if (got == 0)
             break;
         filled += got;
     }
-    bytes.truncate(filled);
-    out = std::move(bytes);
+    out = std::move(buffer);
+    size = filled;
     return {LoadResult::Status::Loaded, {}};
 }
 #else
@@ -255,20 +291,29 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
 
 } // namespace
 
+struct TipList::Storage {
+    QByteArray bytes; // from fromBytes
+    PageBuffer file;  // or read by LoadTips
+    PageBuffer starts;
+};
+
 TipList TipList::fromBytes(QByteArray bytes)
 {
-    TipList list;
     if (bytes.size() > kMaxBytes)
         bytes.truncate(kMaxBytes);
-    const char *d = bytes.constData();
-    const qsizetype size = bytes.size();
+    auto storage = std::make_shared<Storage>();
+    storage->bytes = std::move(bytes);
+    const char *data = storage->bytes.constData();
+    const qsizetype size = storage->bytes.size();
+    return fromStorage(std::move(storage), data, size);
+}
 
-    // Room for lines of 32 bytes on average; the part never used costs
-    // address space only.
-    std::vector<quint32> &starts = list.m_starts;
-    starts.reserve(size_t(hugePageCapacity(qsizetype(sizeof(quint32)) * (size / 32 + 2))
-                          / qsizetype(sizeof(quint32))));
-    adviseHugePages(starts.data(), starts.capacity() * sizeof(quint32));
+TipList TipList::fromStorage(std::shared_ptr<Storage> storage, const char *d, qsizetype size)
+{
+    TipList list;
+    // Room for lines of 32 bytes on average; the part never readied costs
+    // address space only. Shorter lines move the starts to a bigger block.
+    StartList starts(size / 32 + 2, size + 2);
     starts.push_back(0);
 
     // One pass, a slice at a time: find the line ends, then check the
@@ -295,11 +340,15 @@ TipList TipList::fromBytes(QByteArray bytes)
 #else
     list.m_encoding = utf8 ? Encoding::Utf8 : Encoding::Windows1252;
 #endif
-    if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+    if (utf8 && QByteArrayView(d, size).startsWith("\xEF\xBB\xBF"))
         starts.front() = 3;
     if (starts.back() != quint32(size))
         starts.push_back(quint32(size)); // last line without a terminator
-    list.m_bytes = std::move(bytes);
+    list.m_count = qint32(starts.size() - 1);
+    list.m_starts = starts.data();
+    list.m_bytes = d;
+    storage->starts = starts.take();
+    list.m_storage = std::move(storage);
     return list;
 }
 
@@ -307,7 +356,7 @@ QString TipList::item(qint32 position) const
 {
     if (position < 1 || position > count())
         return {};
-    const char *d = m_bytes.constData();
+    const char *d = m_bytes;
     const qsizetype begin = m_starts[size_t(position - 1)];
     qsizetype end = m_starts[size_t(position)];
     if (end > begin && d[end - 1] == '\n')
@@ -332,10 +381,22 @@ LoadResult LoadTips(const QString &sFile, TipList &list)
 {
     if (sFile.isEmpty())
         return notFound();
+#ifdef Q_OS_UNIX
+    PageBuffer buffer;
+    qsizetype size = 0;
+    LoadResult result = readRegularFile(sFile, buffer, size);
+    if (result.ok()) {
+        auto storage = std::make_shared<TipList::Storage>();
+        storage->file = std::move(buffer);
+        const char *data = storage->file.data();
+        list = TipList::fromStorage(std::move(storage), data, size);
+    }
+#else
     QByteArray bytes;
     LoadResult result = readRegularFile(sFile, bytes);
     if (result.ok())
         list = TipList::fromBytes(std::move(bytes));
+#endif
     return result;
 }
 

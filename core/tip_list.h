@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <random>
-#include <vector>
 
 namespace quenrith {
+
+struct LoadResult;
 
 class TipList
 {
@@ -33,7 +35,7 @@ public:
     // Largest file the list takes: positions and the count stay 32-bit.
     static constexpr qint64 kMaxBytes = 0x7FFFFFFF;
 
-    qint32 count() const { return qint32(m_starts.empty() ? 0 : m_starts.size() - 1); }
+    qint32 count() const { return m_count; }
     bool isEmpty() const { return count() == 0; }
 
     // The entry at a 1-based position; an empty string outside 1..count.
@@ -42,10 +44,17 @@ public:
     Encoding encoding() const { return m_encoding; }
 
 private:
-    QByteArray m_bytes;
+    // The bytes and the line starts, shared by copies of the list.
+    struct Storage;
+    static TipList fromStorage(std::shared_ptr<Storage> storage, const char *data, qsizetype size);
+    friend LoadResult LoadTips(const QString &sFile, TipList &list);
+
+    std::shared_ptr<const Storage> m_storage;
+    const char *m_bytes = nullptr;
     // Start of each line, then one past the end of the data: line i (0-based)
     // lies in [m_starts[i], m_starts[i + 1]) less its terminator.
-    std::vector<quint32> m_starts;
+    const quint32 *m_starts = nullptr;
+    qint32 m_count = 0;
     Encoding m_encoding = Encoding::Utf8;
 };
 

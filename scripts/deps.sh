@@ -4,7 +4,9 @@
 
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
             libgl-dev fonts-dejavu-core)
-deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev llvm)
+# file: cpack's Debian generator runs it on every packaged file; lintian
+# checks the package.
+deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source
@@ -34,7 +36,9 @@ deps_install() {
         command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
         sudo=(sudo)
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq || return 1
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+    # sudo drops most of the environment: pass the front end through it, or
+    # debconf stops to ask questions.
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+    "${sudo[@]}" "${apt[@]}" update -qq || return 1
+    "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }

@@ -14,15 +14,17 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 
 # The same tree again with address and undefined-behaviour sanitizers (gcc),
 # then the fuzz targets (clang). Any sanitizer report, leaks included, fails.
+# This tree is built with Unix Makefiles, CMake's default generator, so that
+# the build is known to work without Ninja too.
 # Warnings are held to zero by the build above; with the sanitizers gcc
 # warns about code it has instrumented, so they do not stop this build.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+cmake -S . -B build-asan-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
     -DQUENRITH_WERROR=OFF -DQUENRITH_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+cmake --build build-asan-make -j "$jobs"
+ctest --test-dir build-asan-make --output-on-failure -j "$jobs"
 bash scripts/fuzz.sh
 
 # The Windows build, its tests, the end-to-end run of quenrith.exe and the

@@ -107,7 +107,11 @@ std::optional<QString> autostartEntryText(const QString &executablePath)
                           "Type=Application\n"
                           "Name=Quenrith\n"
                           "Comment=Shows one saying at a time\n"
-                          "Exec=")
+                          "TryExec=")
+        // An entry left behind by an uninstall then does nothing at login.
+        + QString(executablePath).replace(u'\\', QStringLiteral("\\\\"))
+        + QStringLiteral("\n"
+                         "Exec=")
         + desktopExecQuote(executablePath)
         + QStringLiteral("\n"
                          "Icon=quenrith\n"

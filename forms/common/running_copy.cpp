@@ -25,6 +25,7 @@ namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 constexpr int kConnectMs = 1000;
 
+#ifdef Q_OS_UNIX
 // The display this copy shows its windows on, fit for a file name: ":0" and
 // ":0.0" are the same display.
 QString displayPart()
@@ -37,6 +38,7 @@ QString displayPart()
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     return display.isEmpty() ? QStringLiteral("none") : display;
 }
+#endif
 
 void raise(QWidget *window)
 {

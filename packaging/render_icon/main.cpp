@@ -5,7 +5,7 @@
 
 #include "icon_render.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -23,7 +23,11 @@ int fail(const QString &text)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Drawings with text need fonts, and so a GUI application; no window is
+    // shown, so it never needs a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() < 3)
         return fail(QStringLiteral("usage: quenrith_render_icon <drawing.svg> <out.png|out.ico> <size>..."));

@@ -66,6 +66,9 @@ private slots:
     void loadFailsLeavingListAlone();
     void unreadableFileSaysWhy();
     void loadReadsPastTheStatedSize();
+    void loadAtEveryBufferBoundary_data();
+    void loadAtEveryBufferBoundary();
+    void copyOutlivesTheOriginal();
 
     void ordered_data();
     void ordered();
@@ -348,6 +351,66 @@ void TestTipList::loadReadsPastTheStatedSize()
 #else
     QSKIP("needs /proc");
 #endif
+}
+
+// The loader's buffer is sized to the file and rounded to whole pages or
+// huge pages: files ending just before, on and just after those edges load
+// exactly as the same bytes do.
+void TestTipList::loadAtEveryBufferBoundary_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QByteArray>("tail");
+    const qsizetype kib = 1024, mib = 1024 * 1024;
+    const qsizetype sizes[] = {1, 4 * kib - 1, 4 * kib, 4 * kib + 1, 512 * kib - 1, 512 * kib,
+                               2 * mib - 1, 2 * mib, 2 * mib + 1, 4 * mib + 4 * kib + 3};
+    for (const qsizetype size : sizes) {
+        for (const char *tail : {"\r\n", "\r", "x"}) {
+            const QByteArray name = QByteArray::number(size) + " bytes, ending "
+                                    + QByteArray(tail).toPercentEncoding();
+            QTest::newRow(name.constData()) << size << QByteArray(tail);
+        }
+    }
+}
+
+void TestTipList::loadAtEveryBufferBoundary()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(QByteArray, tail);
+    // Lines of varying length with Arabic in them, cut to the size, then the tail.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "tip " + QByteArray::number(i) + QByteArray(i % 97, 'a') + "\xD8\xB5\r\n";
+    bytes.truncate(qMax<qsizetype>(0, size - tail.size()));
+    while (!bytes.isEmpty() && (bytes.back() & 0xC0) == 0x80)
+        bytes.back() = 'b'; // no sequence cut in half
+    bytes += tail;
+    bytes.truncate(size);
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, bytes);
+
+    TipList loaded;
+    QVERIFY(LoadTips(path, loaded).ok());
+    const TipList expected = TipList::fromBytes(bytes);
+    QCOMPARE(loaded.count(), expected.count());
+    QCOMPARE(loaded.encoding(), expected.encoding());
+    QCOMPARE(loaded.item(1), expected.item(1));
+    QCOMPARE(loaded.item(loaded.count()), expected.item(expected.count()));
+    QCOMPARE(entries(loaded), entries(expected));
+}
+
+void TestTipList::copyOutlivesTheOriginal()
+{
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, "first\r\nsecond\r\n");
+    TipList copy;
+    {
+        TipList list;
+        QVERIFY(LoadTips(path, list).ok());
+        copy = list;
+        TipList moved = std::move(list);
+        QCOMPARE(moved.item(2), QStringLiteral("second"));
+    }
+    QCOMPARE(entries(copy), (QStringList{"first", "second"}));
 }
 
 void TestTipList::ordered_data()

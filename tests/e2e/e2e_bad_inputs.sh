@@ -527,8 +527,12 @@ start_x
 retried=
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=("${all_cases[@]}")
+total=${#cases[@]}
+done_count=0
 for name in "${cases[@]}"; do
     declare -F "$name" >/dev/null || fail "no case named $name"
+    done_count=$((done_count + 1))
+    echo "case $done_count/$total: $name"
     run_case "$name"
 done
 echo "PASS: e2e bad inputs"

@@ -2,9 +2,10 @@
 # The Debian package as cpack builds it: its control fields, its files, and
 # the program unpacked from it started through its command link in a real X
 # server with a scratch HOME and working directory.
-# Usage: deb_package.sh <cpack> <build dir> <app id>
+# Then lintian: no errors; its warnings are printed.
+# Usage: deb_package.sh <cpack> <build dir> <app id> <lintian>
 source "$(dirname "$0")/../e2e/x_session.sh"
-cpack=$1 build=$(readlink -f "$2") id=$3
+cpack=$1 build=$(readlink -f "$2") id=$3 lintian=$4
 
 out="$E2E_TMP/cpack"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$E2E_TMP/cpack.log" 2>&1 \
@@ -71,5 +72,17 @@ conf="$HOME/.config/quenrith/quenrith.conf"
 entry="$XDG_CONFIG_HOME/autostart/quenrith.desktop"
 grep -qxF "Exec=\"$(readlink -f "$root/usr/lib/quenrith/quenrith")\"" "$entry" \
     || { cat "$entry"; fail "the autostart entry does not start the unpacked program"; }
+
+# The licence in Debian's machine-readable form, and a changelog.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quenrith/copyright >"$E2E_TMP/copyright" \
+    || fail "no usr/share/doc/quenrith/copyright in the package"
+head -n 1 "$E2E_TMP/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not in the machine-readable format"
+
+# Errors fail; warnings and the rest are shown.
+rc=0
+"$lintian" --fail-on error --display-info "$deb" >"$E2E_TMP/lintian.txt" 2>&1 || rc=$?
+cat "$E2E_TMP/lintian.txt"
+[ $rc -eq 0 ] || fail "lintian found errors in $(basename "$deb")"
 
 echo "PASS: Debian package $(basename "$deb")"

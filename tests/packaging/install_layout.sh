@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # cmake --install into scratch folders, both with --prefix alone and with a
 # DESTDIR under it, and what lands there: the program folder, the link on
-# the command path, the launcher, the AppStream file and the icons, and
-# nothing else. The installed launcher and metainfo pass the validators.
+# the command path, the launcher, the AppStream file, the icons and the
+# licence and changelog, and nothing else. The installed launcher and
+# metainfo pass the validators.
 # Usage: install_layout.sh <cmake> <build dir> <source dir> <app id> <bindir> <libdir> <datadir> <sizes,...>
 set -euo pipefail
 cmake=$1 build=$2 src=$3 id=$4 bindir=$5 libdir=$6 datadir=$7
@@ -26,6 +27,8 @@ expected() {
     echo "$datadir/applications/$id.desktop"
     echo "$datadir/metainfo/$id.metainfo.xml"
     echo "$datadir/icons/hicolor/scalable/apps/quenrith.svg"
+    echo "$datadir/doc/quenrith/copyright"
+    echo "$datadir/doc/quenrith/changelog.gz"
     for s in "${sizes[@]}"; do echo "$datadir/icons/hicolor/${s}x${s}/apps/quenrith.png"; done
 }
 

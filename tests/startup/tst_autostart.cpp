@@ -190,6 +190,10 @@ void TestAutostart::randomPathsRoundTrip()
         QVERIFY2(raw, qPrintable(path));
         QCOMPARE(decodeExec(*raw).value_or(QStringList{QStringLiteral("<undecodable>")}),
                  QStringList{path});
+        // TryExec is a plain string: only the backslash is escaped.
+        const std::optional<QString> tryExec = entryValue(*text, QStringLiteral("TryExec"));
+        QVERIFY2(tryExec, qPrintable(path));
+        QCOMPARE(QString(*tryExec).replace(QStringLiteral("\\\\"), QStringLiteral("\\")), path);
     }
 }
 
@@ -200,6 +204,7 @@ void TestAutostart::wholeEntryText()
                             "Type=Application\n"
                             "Name=Quenrith\n"
                             "Comment=Shows one saying at a time\n"
+                            "TryExec=/opt/Q Q/quenrith\n"
                             "Exec=\"/opt/Q Q/quenrith\"\n"
                             "Icon=quenrith\n"
                             "Terminal=false\n"
