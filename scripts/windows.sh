@@ -34,7 +34,8 @@ qt_base_options=(
     # Debian's source leaves out the Wintab headers.
     -DFEATURE_tabletevent=OFF
 )
-qt_key=$( { echo "$qt_version"; printf '%s\n' "${qt_base_options[@]}"; cat "$toolchain"; } \
+qt_patches=("$root"/packaging/windows/qtbase-*.patch)
+qt_key=$( { echo "$qt_version"; printf '%s\n' "${qt_base_options[@]}"; cat "$toolchain" "${qt_patches[@]}"; } \
           | sha256sum | cut -c1-12)
 qt_prefix=$cache/qt-$qt_version-$qt_key
 
@@ -68,6 +69,11 @@ qt_source() {
     mkdir -p "$src"
     if ! ls -d "$src/$pkg-$qt_version"*/ >/dev/null 2>&1; then
         (cd "$src" && apt_private source "$pkg=$version") >&2
+        # Our own fixes for the Windows build, on top of Debian's.
+        local patch
+        for patch in "${qt_patches[@]}"; do
+            patch -d "$(ls -d "$src/$pkg-$qt_version"*/ | head -n 1)" -p1 <"$patch" >&2
+        done
     fi
     ls -d "$src/$pkg-$qt_version"*/ | head -n 1
 }

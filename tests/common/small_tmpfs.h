@@ -18,7 +18,7 @@ class SmallTmpfs
 {
 public:
     // Mounts `kib` KiB at `path` (made if missing).
-    SmallTmpfs(const QString &path, int kib) : m_path(path)
+    SmallTmpfs(const QString &path, [[maybe_unused]] int kib) : m_path(path)
     {
 #ifdef Q_OS_LINUX
         QDir().mkpath(path);

@@ -269,13 +269,13 @@ void TestSettings::unwritableStoreIsReported()
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
+[[maybe_unused]] QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void putFile(const QString &path, const QByteArray &bytes)
+[[maybe_unused]] void putFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
