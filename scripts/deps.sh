@@ -5,6 +5,8 @@
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
             libgl-dev fonts-dejavu-core)
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev llvm)
+# What a screen reader reads: AT-SPI on a private bus.
+deps_test+=(dbus at-spi2-core gir1.2-atspi-2.0 python3-gi)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source

@@ -62,6 +62,7 @@ private slots:
     void escAndEnterPressOk();
     void enterPressesTheFocusedButton();
     void focusAndTabOrder();
+    void firstFocusIsShown();
     void everyCaptionFits();
     void registrationFailureDoesNotStopTheLoad();
 
@@ -397,6 +398,27 @@ void TestFrmTip::focusAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
     }
+}
+
+void TestFrmTip::firstFocusIsShown()
+{
+    // The picture holds the focus when the window opens; it must look so.
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *picture = w->ui().Picture1;
+    QCOMPARE(QApplication::focusWidget(), picture);
+    const QImage focused = picture->grab().toImage();
+    w->ui().cmdNextTip->setFocus();
+    QTRY_VERIFY(!picture->hasFocus());
+    const QImage unfocused = picture->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // Pixels that change with the focus, outside the book in the corner.
+    int changed = 0;
+    const int book = w->ui().Picture1->contentsRect().top() + picture->height() / 4;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            changed += (y > book || x > picture->width() / 4) && focused.pixel(x, y) != unfocused.pixel(x, y);
+    QVERIFY2(changed > picture->width() / 2, qPrintable(QString::number(changed)));
 }
 
 void TestFrmTip::everyCaptionFits()
