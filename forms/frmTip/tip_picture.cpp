@@ -13,8 +13,11 @@ TipPicture::TipPicture(QWidget *parent) : QFrame(parent), m_book(artwork::bookIc
     setFocusPolicy(Qt::StrongFocus);
     accessibility::describeAsPicture(this);
     setAutoFillBackground(true);
+    // The light yellow is fixed, so the text on it (the title label) is
+    // fixed too: the desktop's text colour may be pale.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 192));
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 }
 
