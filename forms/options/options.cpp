@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "twip_layout.h"
 #include "user_warning.h"
+#include "window_hints.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -63,6 +64,7 @@ options::options(QWidget *parent)
 {
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Quenrith options"));
+    setCaptionOnlyTitleBar(this); // no icon, no system menu, no buttons
     new ModalGuard(this);
     buildControls();
     Form_Load();
