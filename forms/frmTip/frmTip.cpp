@@ -247,6 +247,8 @@ void frmTip::DisplayCurrentTip()
     m_ui.Label2->setText(narrator);
     m_ui.Label3->setToolTip(source);
     m_ui.Label2->setToolTip(narrator);
+    if (parts.dollarPos == 0)
+        return; // the caret stays where the new text put it
 
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));

@@ -53,7 +53,8 @@ private slots:
     void lineWithoutSourceEmptiesTheLabels();
     void tipTextIsShownAsWritten_data();
     void tipTextIsShownAsWritten();
-    void caretAfterFirstCharacter();
+    void caretAfterTheSplit_data();
+    void caretAfterTheSplit();
     void shownPart_data();
     void shownPart();
     void hugeTipIsCutNotFrozen();
@@ -291,10 +292,29 @@ void TestFrmTip::tipTextIsShownAsWritten()
     QCOMPARE(option.alignment() & Qt::AlignHorizontal_Mask, rtl ? Qt::AlignRight : Qt::AlignLeft);
 }
 
-void TestFrmTip::caretAfterFirstCharacter()
+void TestFrmTip::caretAfterTheSplit_data()
 {
-    frmTip *w = load("Saying$s*n\r\n");
-    QCOMPARE(w->ui().TipText->textCursor().position(), 1);
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("nexts"); // Next presses after the load
+    QTest::addColumn<int>("caret");
+
+    QTest::newRow("after the first character") << QByteArray("Saying$s*n\r\n") << 0 << 1;
+    QTest::newRow("empty saying") << QByteArray("$s*n\r\n") << 0 << 0;
+    // A line without "$" is shown whole, and the caret stays where the new
+    // text put it: at the start, also after a line that moved it.
+    QTest::newRow("no $") << QByteArray("No marks here\r\n") << 0 << 0;
+    QTest::newRow("no $ after a split line") << QByteArray("Saying$s*n\r\nNo marks*here\r\n") << 1 << 0;
+}
+
+void TestFrmTip::caretAfterTheSplit()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, nexts);
+    QVERIFY(settings().setRandom(false));
+    frmTip *w = load(data);
+    for (int i = 0; i < nexts; ++i)
+        w->ui().cmdNextTip->click();
+    QTEST(w->ui().TipText->textCursor().position(), "caret");
     QVERIFY(!w->ui().TipText->textCursor().hasSelection());
 }
 
