@@ -29,7 +29,9 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did 
 
 # The property as xprop prints it, without its name.
 prop() { xprop -id "$1" "$2" 2>/dev/null | sed 's/^[^=]*= *//; s/^[^:]*: *//'; }
-icon() { xprop -id "$1" -notype _NET_WM_ICON 2>/dev/null | head -c 4000; }
+# The whole icon property into a file (a pipe into head could cut xprop off).
+icon() { xprop -id "$1" -notype _NET_WM_ICON >"$E2E_TMP/icon-$2.txt" 2>&1 || true; }
+same_icon() { cmp -s "$E2E_TMP/icon-$1.txt" "$E2E_TMP/icon-$2.txt"; }
 
 cd "$E2E_TMP/work"
 "$exe" >"$E2E_TMP/out.txt" 2>&1 &
@@ -42,12 +44,12 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -n "$splash" ] || fail_with_output "the splash did not appear"
-splash_icon=$(icon "$splash")
+icon "$splash" splash
 
 main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "the main window did not appear"
-main_icon=$(icon "$main")
-echo "$main_icon" | grep -q '_NET_WM_ICON' || fail "the main window has no icon: $main_icon"
-[ "$splash_icon" != "$main_icon" ] || fail "the splash carries the program icon"
+icon "$main" main
+grep -q '_NET_WM_ICON = ' "$E2E_TMP/icon-main.txt" || fail "the main window has no icon: $(head -c 200 "$E2E_TMP/icon-main.txt")"
+! same_icon splash main || fail "the splash carries the program icon"
 
 focus_window "$main"
 # Tab to "Options" (after the picture and the text box), Enter presses it.
@@ -62,8 +64,8 @@ echo "options _NET_WM_ALLOWED_ACTIONS: $(prop "$opts" _NET_WM_ALLOWED_ACTIONS)"
 # border, resize handles, title (no menu, minimise or maximise).
 [ "$(echo "$hints" | tr -d ' ' | cut -d, -f1-3)" = "0x3,0x6,0xe" ] \
     || fail "the options window's Motif hints are '$hints', expected 0x3, 0x6, 0xe"
-opts_icon=$(icon "$opts")
-[ "$opts_icon" != "$main_icon" ] || fail "the options window carries the program icon"
+icon "$opts" options
+! same_icon options main || fail "the options window carries the program icon"
 
 if [ -n "${QUENRITH_SCREENSHOT_DIR:-}" ] && command -v import >/dev/null; then
     import -window root "$QUENRITH_SCREENSHOT_DIR/wm-options.png"
