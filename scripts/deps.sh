@@ -3,10 +3,12 @@
 #   deps_install build [test] [fuzz]
 
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-            libgl-dev fonts-dejavu-core)
+            libgl-dev fonts-dejavu-core libxcb1-dev)
 # file: cpack's Debian generator runs it on every packaged file; lintian
 # checks the package.
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)
+# What a screen reader reads (AT-SPI on a private bus) and a real window manager.
+deps_test+=(dbus at-spi2-core gir1.2-atspi-2.0 python3-gi openbox imagemagick)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source

@@ -126,7 +126,7 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQUENRITH_QT_LICENSES="$qt_prefix/licenses" \
     -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
 cmake --build "$win" -j "$jobs"
-echo "Built $win/app/quenrith.exe"
+echo "Built $win/quenrith.exe"
 ls -l "$win"/dist/*.zip "$win"/dist/*.exe
 [ "$stage" = test ] || exit 0
 

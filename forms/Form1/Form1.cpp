@@ -64,6 +64,9 @@ void Form1::buildControls()
     c.Command1 = makeButton(this, "Command1", QStringLiteral("OK"));
     layout.place(c.Command1, 2760, 3765, 990, 390);
 
+    // The whole help is seen at once, down to its last line.
+    c.Text1->setPlainText(boxText(helpText()));
+    layout.fitWholeText(c.Text1);
     layout.apply();
 
     setTabOrder(c.Text1, c.Command1);

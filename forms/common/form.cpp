@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessibility.h"
 #include "program_lifetime.h"
 
 #include <QKeyEvent>
@@ -11,6 +12,9 @@ Form::Form(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     ProgramLifetime::formCreated();
+    // Described as a window or a dialog, not as a plain panel.
+    accessibility::install();
+    accessibility::renew(this);
 }
 
 Form::~Form() { ProgramLifetime::formDestroyed(); }

@@ -6,8 +6,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -42,6 +45,8 @@ void TwipLayout::place(QWidget *w, int left, int top, int width, int height)
 {
     m_items.push_back({w, QRect(left, top, width, height)});
 }
+
+void TwipLayout::fitWholeText(QPlainTextEdit *box) { m_wholeText.push_back(box); }
 
 int TwipLayout::px(int twips) const { return toPixels(twips, m_scale); }
 
@@ -93,6 +98,33 @@ bool TwipLayout::captionFits(const QWidget *control, const QSize &size)
     return true;
 }
 
+bool TwipLayout::wholeTextFits(const QPlainTextEdit *box, const QSize &size)
+{
+    // Laid out as the box lays out its blocks: wrapped at the width left
+    // beside the frame, the margins, the scroll bar and the caret.
+    const int frame = box->frameWidth();
+    const qreal margin = box->document()->documentMargin();
+    const int bar = box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                        ? box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box)
+                        : 0;
+    const qreal width = size.width() - 2 * frame - bar - 2 * margin - 1;
+    if (width <= 0)
+        return false;
+    qreal height = 0;
+    const QStringList blocks = box->toPlainText().split(u'\n');
+    for (const QString &block : blocks) {
+        QTextLayout layout(block, box->font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return height + 2 * margin <= size.height() - 2 * frame;
+}
+
 QRect TwipLayout::pixelRect(const Item &item, double scale) const
 {
     QRect r(toPixels(item.twips.left(), scale), toPixels(item.twips.top(), scale),
@@ -133,6 +165,12 @@ bool TwipLayout::allFit(double scale) const
     for (const Item &item : m_items) {
         if (item.widget && !captionFits(item.widget, pixelRect(item, scale).size()))
             return false;
+    }
+    for (const QPointer<QPlainTextEdit> &box : m_wholeText) {
+        for (const Item &item : m_items) {
+            if (box && item.widget == box && !wholeTextFits(box, pixelRect(item, scale).size()))
+                return false;
+        }
     }
     return true;
 }

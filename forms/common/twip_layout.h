@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QPlainTextEdit;
 class QWidget;
 
 namespace quenrith {
@@ -26,6 +27,10 @@ public:
     // container that is placed too).
     void place(QWidget *w, int left, int top, int width, int height);
 
+    // `box`, placed too, shows its whole text without scrolling: the scale
+    // grows until it does.
+    void fitWholeText(QPlainTextEdit *box);
+
     // Computes the scale and sets every geometry and the window's size,
     // fixed unless the window has a sizing border. Returns the scale.
     double apply(bool fixedSize = true);
@@ -39,6 +44,8 @@ public:
 
     // True when the control's caption fits inside `size` (pixels).
     static bool captionFits(const QWidget *control, const QSize &size);
+    // True when the box's whole text fits inside `size` (pixels).
+    static bool wholeTextFits(const QPlainTextEdit *box, const QSize &size);
 
 private:
     struct Item {
@@ -52,6 +59,7 @@ private:
     QWidget *m_window;
     QSize m_client;
     std::vector<Item> m_items;
+    std::vector<QPointer<QPlainTextEdit>> m_wholeText;
     double m_scale = 1.0;
 };
 

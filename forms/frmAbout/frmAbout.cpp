@@ -38,6 +38,13 @@ frmAbout::frmAbout(QWidget *parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quenrith!"));
     setWindowIcon(artwork::bookIcon());
+    // The labels' text is black, so the face behind them is fixed too: a
+    // dark desktop would leave them unreadable.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
     new ModalGuard(this);
     buildControls();
 }

@@ -3,6 +3,7 @@
 #include "artwork.h"
 #include "controls.h"
 #include "twip_layout.h"
+#include "window_hints.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,7 @@ frmSplash::frmSplash(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString());
+    setWindowIcon(noIcon()); // the banner is all it shows
     setAccessibleName(QStringLiteral("Quenrith is starting"));
     setFocusPolicy(Qt::StrongFocus); // no control takes the focus: keys come here
 

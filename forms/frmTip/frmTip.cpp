@@ -1,6 +1,7 @@
 #include "frmTip.h"
 
 #include "Form1.h"
+#include "accessibility.h"
 #include "artwork.h"
 #include "collection_location.h"
 #include "controls.h"
@@ -77,13 +78,11 @@ void frmTip::buildControls()
     c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Narrated by :"));
     layout.place(c.Frame1, 105, 3180, 3300, 570);
     c.Label2 = makeLabel(c.Frame1, "Label2", QStringLiteral("Loading..."));
-    c.Label2->setAccessibleName(QStringLiteral("Narrated by"));
     layout.place(c.Label2, 120, 240, 3075, 285);
 
     c.Frame2 = makeFrame(this, "Frame2", QStringLiteral("Source :"));
     layout.place(c.Frame2, 3420, 3180, 2580, 570);
     c.Label3 = makeLabel(c.Frame2, "Label3", QStringLiteral("Loading.."));
-    c.Label3->setAccessibleName(QStringLiteral("Source"));
     layout.place(c.Label3, 90, 240, 2430, 270);
 
     c.Frame3 = makeFrame(this, "Frame3", QString());
@@ -101,13 +100,10 @@ void frmTip::buildControls()
     layout.place(c.Methodlbl, 4005, 2880, 1065, 165);
 
     c.Currentlblv = makeLabel(c.Frame3, "Currentlblv", QStringLiteral("???????"));
-    c.Currentlblv->setAccessibleName(QStringLiteral("Current hadith"));
     layout.place(c.Currentlblv, 105, 150, 675, 180);
     c.Totallblv = makeLabel(c.Frame4, "Totallblv", QStringLiteral("??????"));
-    c.Totallblv->setAccessibleName(QStringLiteral("Total hadiths"));
     layout.place(c.Totallblv, 135, 135, 615, 195);
     c.Methodlblv = makeLabel(c.Frame5, "Methodlblv", QStringLiteral("??????"));
-    c.Methodlblv->setAccessibleName(QStringLiteral("Show method"));
     layout.place(c.Methodlblv, 135, 135, 600, 195);
 
     c.options_btn = makeButton(this, "options_btn", QStringLiteral("Options"));
@@ -120,6 +116,13 @@ void frmTip::buildControls()
     layout.place(c.cmdOK, 4830, 60, 1215, 375);
     c.btnHelp = makeButton(this, "btnHelp", QStringLiteral("Help!"));
     layout.place(c.btnHelp, 4830, 1560, 1215, 375);
+
+    // A screen reader names each value by its caption: "Current Hadtih: 7".
+    accessibility::tieToCaption(c.Currentlblv, c.Currentlbl);
+    accessibility::tieToCaption(c.Totallblv, c.Totallbl);
+    accessibility::tieToCaption(c.Methodlblv, c.Methodlbl);
+    accessibility::tieToCaption(c.Label2, c.Frame1);
+    accessibility::tieToCaption(c.Label3, c.Frame2);
 
     const double scale = layout.apply();
     c.Picture1->setIconSize(int(32 * scale + 0.5));
@@ -265,6 +268,8 @@ void frmTip::DisplayCurrentTip()
     m_ui.Label2->setText(narrator);
     m_ui.Label3->setToolTip(source);
     m_ui.Label2->setToolTip(narrator);
+    if (parts.dollarPos == 0)
+        return; // the caret stays where the new text put it
 
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));

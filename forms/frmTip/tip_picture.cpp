@@ -1,5 +1,6 @@
 #include "tip_picture.h"
 
+#include "accessibility.h"
 #include "artwork.h"
 
 #include <QPainter>
@@ -10,9 +11,13 @@ TipPicture::TipPicture(QWidget *parent) : QFrame(parent), m_book(artwork::bookIc
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
+    accessibility::describeAsPicture(this);
     setAutoFillBackground(true);
+    // The light yellow is fixed, so the text on it (the title label) is
+    // fixed too: the desktop's text colour may be pale.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 192));
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 }
 
@@ -28,6 +33,12 @@ void TipPicture::paintEvent(QPaintEvent *event)
     QPainter p(this);
     const QRect inside = contentsRect();
     m_book.paint(&p, QRect(inside.topLeft(), QSize(m_iconSize, m_iconSize)));
+    if (hasFocus()) {
+        // It holds the focus when the window opens: a dotted frame shows
+        // where it is, whatever the style draws.
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(inside.adjusted(1, 1, -2, -2));
+    }
 }
 
 } // namespace quenrith

@@ -2,6 +2,8 @@
 
 #include "controls.h"
 
+#include "accessibility.h"
+
 #include "conversions.h"
 #include "frmTip.h"
 #include "modal_guard.h"
@@ -10,9 +12,11 @@
 #include "settings.h"
 #include "twip_layout.h"
 #include "user_warning.h"
+#include "window_hints.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +64,7 @@ options::options(QWidget *parent)
 {
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Quenrith options"));
+    setCaptionOnlyTitleBar(this); // no icon, no system menu, no buttons
     new ModalGuard(this);
     buildControls();
     Form_Load();
@@ -124,10 +129,14 @@ void options::buildControls()
     setTabOrder(c.btn_sub, c.temptext);
     c.chLoadHadith->setFocus();
 
-    // "+" and "-" act when a mouse button goes down on them, any button;
-    // their keyboard click does nothing.
+    // "+" and "-" act when a mouse button goes down on them, any button.
+    // Without a mouse: Space on them, their accessible Press action, and
+    // Up and Down in the number; Enter and Esc still do nothing special.
     c.btn_add->installEventFilter(this);
     c.btn_sub->installEventFilter(this);
+    c.Text1->installEventFilter(this);
+    accessibility::pressIsSpace(c.btn_add);
+    accessibility::pressIsSpace(c.btn_sub);
     connect(c.Command1, &QPushButton::clicked, this, &options::Command1_Click);
 }
 
@@ -165,6 +174,25 @@ bool options::eventFilter(QObject *watched, QEvent *event)
             btn_add_MouseDown();
         else if (watched == m_ui.btn_sub)
             btn_sub_MouseDown();
+    } else if (type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (watched == m_ui.Text1 && plain && key->key() == Qt::Key_Up) {
+            btn_add_MouseDown();
+            return true;
+        }
+        if (watched == m_ui.Text1 && plain && key->key() == Qt::Key_Down) {
+            btn_sub_MouseDown();
+            return true;
+        }
+        // Space counts once as it goes down, as a mouse button does; the
+        // button still shows itself pressed.
+        if (key->key() == Qt::Key_Space && plain && !key->isAutoRepeat()) {
+            if (watched == m_ui.btn_add)
+                btn_add_MouseDown();
+            else if (watched == m_ui.btn_sub)
+                btn_sub_MouseDown();
+        }
     }
     return Form::eventFilter(watched, event);
 }

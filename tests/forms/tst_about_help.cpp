@@ -25,7 +25,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextBlock>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -56,6 +60,7 @@ private slots:
     void everyControlHasAnAccessibleName_data();
     void everyControlHasAnAccessibleName();
     void helpText();
+    void helpShowsItsWholeText();
     void everyCaptionFits_data();
     void everyCaptionFits();
     void windowLooks_data();
@@ -200,6 +205,22 @@ void TestAboutHelp::helpText()
     QCOMPARE(help->ui().Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
+void TestAboutHelp::helpShowsItsWholeText()
+{
+    // Down to the last line, with nothing to scroll to.
+    Form1 *help = Form1::instance();
+    help->show();
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QPlainTextEdit *box = help->ui().Text1;
+    QCOMPARE(box->verticalScrollBar()->maximum(), 0);
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY2(box->cursorRect(end).bottom() < box->viewport()->height(),
+             qPrintable(QStringLiteral("the end at %1 in a box %2 high")
+                            .arg(box->cursorRect(end).bottom())
+                            .arg(box->viewport()->height())));
+}
+
 void TestAboutHelp::everyCaptionFits_data()
 {
     QTest::addColumn<QString>("window");
@@ -249,6 +270,11 @@ void TestAboutHelp::windowLooks()
     QFETCH(bool, closeBox);
     QFETCH(bool, fixedSize);
     QFETCH(bool, icon);
+    // As the program runs: every window that sets no icon of its own
+    // would show the program's.
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(artwork::programIcon());
+    auto restore = qScopeGuard([&before] { QApplication::setWindowIcon(before); });
     QWidget *w = create(window);
     const Qt::WindowFlags flags = w->windowFlags();
     QCOMPARE(int(flags & Qt::WindowType_Mask), type);
@@ -259,7 +285,7 @@ void TestAboutHelp::windowLooks()
     QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), closeBox);
     QCOMPARE(flags.testFlag(Qt::WindowSystemMenuHint), closeBox);
     QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
-    QCOMPARE(!w->windowIcon().isNull(), icon);
+    QCOMPARE(!w->windowIcon().pixmap(QSize(32, 32)).isNull(), icon);
     QVERIFY(!w->parentWidget()); // no window owns another
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
 }
@@ -282,9 +308,21 @@ void TestAboutHelp::helpCentred()
     Form1 *help = Form1::instance();
     help->show();
     QVERIFY(QTest::qWaitForWindowExposed(help));
-    const QPoint off = help->frameGeometry().center()
+    // Placed by its size before the window system adds a frame, so the
+    // centre may be off by the frame's width and a pixel of rounding.
+    const QMargins frame = help->windowHandle()->frameMargins();
+    const QPoint off = help->geometry().center()
                        - QGuiApplication::primaryScreen()->availableGeometry().center();
-    QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    const QRect g = help->geometry();
+    const QString where = QStringLiteral("%1,%2 (%3,%4 %5x%6)")
+                              .arg(off.x())
+                              .arg(off.y())
+                              .arg(g.x())
+                              .arg(g.y())
+                              .arg(g.width())
+                              .arg(g.height());
+    QVERIFY2(std::abs(off.x()) <= std::max(frame.left(), frame.right()) + 1, qPrintable(where));
+    QVERIFY2(std::abs(off.y()) <= std::max(frame.top(), frame.bottom()) + 1, qPrintable(where));
 }
 
 void TestAboutHelp::etchedSeparator()

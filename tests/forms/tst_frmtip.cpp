@@ -55,7 +55,8 @@ private slots:
     void lineWithoutSourceEmptiesTheLabels();
     void tipTextIsShownAsWritten_data();
     void tipTextIsShownAsWritten();
-    void caretAfterFirstCharacter();
+    void caretAfterTheSplit_data();
+    void caretAfterTheSplit();
     void shownPart_data();
     void shownPart();
     void hugeTipIsCutNotFrozen();
@@ -64,6 +65,7 @@ private slots:
     void escAndEnterPressOk();
     void enterPressesTheFocusedButton();
     void focusAndTabOrder();
+    void firstFocusIsShown();
     void everyCaptionFits();
     void registrationFailureDoesNotStopTheLoad();
 
@@ -326,10 +328,29 @@ void TestFrmTip::tipTextIsShownAsWritten()
     QCOMPARE(option.alignment() & Qt::AlignHorizontal_Mask, rtl ? Qt::AlignRight : Qt::AlignLeft);
 }
 
-void TestFrmTip::caretAfterFirstCharacter()
+void TestFrmTip::caretAfterTheSplit_data()
 {
-    frmTip *w = load("Saying$s*n\r\n");
-    QCOMPARE(w->ui().TipText->textCursor().position(), 1);
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("nexts"); // Next presses after the load
+    QTest::addColumn<int>("caret");
+
+    QTest::newRow("after the first character") << QByteArray("Saying$s*n\r\n") << 0 << 1;
+    QTest::newRow("empty saying") << QByteArray("$s*n\r\n") << 0 << 0;
+    // A line without "$" is shown whole, and the caret stays where the new
+    // text put it: at the start, also after a line that moved it.
+    QTest::newRow("no $") << QByteArray("No marks here\r\n") << 0 << 0;
+    QTest::newRow("no $ after a split line") << QByteArray("Saying$s*n\r\nNo marks*here\r\n") << 1 << 0;
+}
+
+void TestFrmTip::caretAfterTheSplit()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, nexts);
+    QVERIFY(settings().setRandom(false));
+    frmTip *w = load(data);
+    for (int i = 0; i < nexts; ++i)
+        w->ui().cmdNextTip->click();
+    QTEST(w->ui().TipText->textCursor().position(), "caret");
     QVERIFY(!w->ui().TipText->textCursor().hasSelection());
 }
 
@@ -433,6 +454,27 @@ void TestFrmTip::focusAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
     }
+}
+
+void TestFrmTip::firstFocusIsShown()
+{
+    // The picture holds the focus when the window opens; it must look so.
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *picture = w->ui().Picture1;
+    QCOMPARE(QApplication::focusWidget(), picture);
+    const QImage focused = picture->grab().toImage();
+    w->ui().cmdNextTip->setFocus();
+    QTRY_VERIFY(!picture->hasFocus());
+    const QImage unfocused = picture->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // Pixels that change with the focus, outside the book in the corner.
+    int changed = 0;
+    const int book = w->ui().Picture1->contentsRect().top() + picture->height() / 4;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            changed += (y > book || x > picture->width() / 4) && focused.pixel(x, y) != unfocused.pixel(x, y);
+    QVERIFY2(changed > picture->width() / 2, qPrintable(QString::number(changed)));
 }
 
 void TestFrmTip::everyCaptionFits()

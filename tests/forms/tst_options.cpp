@@ -16,6 +16,7 @@
 #include "user_warning.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -59,6 +60,8 @@ private slots:
     void plusAndMinus();
     void keysDoNothingSpecial_data();
     void keysDoNothingSpecial();
+    void startNumberWithoutAMouse_data();
+    void startNumberWithoutAMouse();
     void choosingInOrderShowsTheTip_data();
     void choosingInOrderShowsTheTip();
     void choosingRandomKeepsTheTip();
@@ -230,12 +233,13 @@ void TestOptions::keysDoNothingSpecial_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
 
-    QTest::newRow("Space on +") << "btn_add" << int(Qt::Key_Space);
-    QTest::newRow("Space on -") << "btn_sub" << int(Qt::Key_Space);
     QTest::newRow("Enter on +") << "btn_add" << int(Qt::Key_Return);
     QTest::newRow("Enter in the check box") << "chLoadHadith" << int(Qt::Key_Return);
     QTest::newRow("Esc in the check box") << "chLoadHadith" << int(Qt::Key_Escape);
     QTest::newRow("Esc in the number") << "Text1" << int(Qt::Key_Escape);
+    QTest::newRow("Enter in the number") << "Text1" << int(Qt::Key_Return);
+    QTest::newRow("Esc on -") << "btn_sub" << int(Qt::Key_Escape);
+    QTest::newRow("a digit in the number") << "Text1" << int(Qt::Key_7);
 }
 
 void TestOptions::keysDoNothingSpecial()
@@ -256,6 +260,65 @@ void TestOptions::keysDoNothingSpecial()
     QCOMPARE(o->ui().Text1->text(), QStringLiteral("5"));
     QCOMPARE(stored(kStart), QStringLiteral("5"));
     QCOMPARE(stored(kRandom), QStringLiteral("<none>")); // nothing saved
+}
+
+void TestOptions::startNumberWithoutAMouse_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("control");
+    // "space", "press" (the accessible action), "up", "down" or "repeat"
+    // (Space held down), once each.
+    QTest::addColumn<QStringList>("acts");
+    QTest::addColumn<QString>("text1");
+
+    QTest::newRow("Space on +") << "5" << "btn_add" << QStringList{"space"} << "6";
+    QTest::newRow("Space on -") << "5" << "btn_sub" << QStringList{"space"} << "4";
+    QTest::newRow("Space held counts once") << "5" << "btn_add" << QStringList{"space", "repeat", "repeat"} << "6";
+    QTest::newRow("Space on - at 1") << "1" << "btn_sub" << QStringList{"space"} << "1";
+    QTest::newRow("Press on + twice") << "5" << "btn_add" << QStringList{"press", "press"} << "7";
+    QTest::newRow("Press on -") << "5" << "btn_sub" << QStringList{"press"} << "4";
+    QTest::newRow("Up in the number") << "5" << "Text1" << QStringList{"up", "up", "up"} << "8";
+    QTest::newRow("Down in the number") << "5" << "Text1" << QStringList{"down"} << "4";
+    QTest::newRow("Down at 1 stays 1") << "1" << "Text1" << QStringList{"down", "down"} << "1";
+    QTest::newRow("Up at the largest") << "2147483647" << "Text1" << QStringList{"up"} << "2147483647";
+    QTest::newRow("Up counts from 1 after abc") << "abc" << "Text1" << QStringList{"up"} << "2";
+}
+
+void TestOptions::startNumberWithoutAMouse()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, control);
+    QFETCH(QStringList, acts);
+    store(kStart, start);
+    options *o = options::instance();
+    o->show();
+    QVERIFY(QTest::qWaitForWindowActive(o));
+    auto *w = o->findChild<QWidget *>(control);
+    QVERIFY(w);
+    w->setFocus();
+    for (const QString &act : acts) {
+        if (act == QLatin1String("space")) {
+            QTest::keyClick(w, Qt::Key_Space);
+        } else if (act == QLatin1String("repeat")) {
+            QKeyEvent again(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+            QCoreApplication::sendEvent(w, &again);
+        } else if (act == QLatin1String("up")) {
+            QTest::keyClick(w, Qt::Key_Up);
+        } else if (act == QLatin1String("down")) {
+            QTest::keyClick(w, Qt::Key_Down);
+        } else {
+            // What a screen reader's "press" does.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(face && face->actionInterface());
+            QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+    }
+    QTEST(o->ui().Text1->text(), "text1");
+    // Nothing saved or closed on the way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(options::existing());
+    QCOMPARE(stored(kStart), start);
 }
 
 void TestOptions::choosingInOrderShowsTheTip_data()

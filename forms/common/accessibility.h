@@ -1,0 +1,37 @@
+#pragma once
+// What screen readers (AT-SPI on Linux, UI Automation on Windows) are told
+// about the windows beyond Qt's defaults:
+// - a window is a frame, or a dialog when it keeps the focus like a modal
+//   one, and controls hidden for good are left out of it;
+// - a label that shows a value is named by its caption and reads out the
+//   value as its text, tied to the caption both ways, so a reader says
+//   "Current Hadtih: 7";
+// - a button whose work is done on a key press rather than a click does
+//   that work on the accessible Press action too;
+// - a picture that takes the focus is an image, not a frame.
+
+class QAbstractButton;
+class QLabel;
+class QObject;
+class QWidget;
+
+namespace quenrith::accessibility {
+
+// Installs the program's descriptions; once is enough, more is harmless.
+void install();
+
+// `value` shows what `caption` (a label or a titled frame in the same
+// window) names.
+void tieToCaption(QLabel *value, QWidget *caption);
+
+// The accessible Press action on `button` presses Space on it.
+void pressIsSpace(QAbstractButton *button);
+
+// `picture` is described as a picture (an image), not as a frame.
+void describeAsPicture(QWidget *picture);
+
+// Drops a description made before the object was fully built, so the next
+// one asked for is the program's own.
+void renew(QObject *object);
+
+} // namespace quenrith::accessibility

@@ -1,0 +1,79 @@
+#include "window_hints.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPixmap>
+#include <QWidget>
+
+#if defined(QUENRITH_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
+#include <memory>
+
+namespace quenrith {
+
+namespace {
+
+// Not null, so it is used instead of the program's icon, but it has no
+// image at any size: the window manager is given no icon at all.
+class EmptyIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return QPixmap(); }
+    QPixmap scaledPixmap(const QSize &, QIcon::Mode, QIcon::State, qreal) override
+    {
+        return QPixmap();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+    bool isNull() override { return false; }
+    QIconEngine *clone() const override { return new EmptyIconEngine; }
+};
+
+#if defined(QUENRITH_HAVE_XCB)
+void setMotifHints(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const QByteArray name("_MOTIF_WM_HINTS");
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData());
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    if (!reply)
+        return;
+    enum : uint32_t {
+        HintsFunctions = 1,
+        HintsDecorations = 2,
+        FuncResize = 2,
+        FuncMove = 4,
+        DecorBorder = 2,
+        DecorResizeH = 4,
+        DecorTitle = 8,
+    };
+    // flags, functions, decorations, input mode, status
+    const uint32_t hints[5] = {HintsFunctions | HintsDecorations, FuncResize | FuncMove,
+                               DecorBorder | DecorResizeH | DecorTitle, 0, 0};
+    const auto id = xcb_window_t(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, reply->atom, reply->atom, 32, 5, hints);
+    xcb_flush(c);
+}
+#endif
+
+} // namespace
+
+QIcon noIcon() { return QIcon(new EmptyIconEngine); }
+
+void setCaptionOnlyTitleBar(QWidget *window)
+{
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setWindowIcon(noIcon());
+#if defined(QUENRITH_HAVE_XCB)
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        setMotifHints(window);
+#endif
+}
+
+} // namespace quenrith

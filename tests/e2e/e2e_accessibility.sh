@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# What a screen reader gets: the real program in a private X server with a
+# private session bus and the AT-SPI registry, its accessibility tree read
+# and worked by a11y_tree.py (names, roles, texts, relations, the Press
+# action). Usage: e2e_accessibility.sh <quenrith executable>
+
+# A session bus of its own, gone with the test.
+if [ -z "${QUENRITH_E2E_PRIVATE_BUS:-}" ]; then
+    command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session missing" >&2; exit 1; }
+    export QUENRITH_E2E_PRIVATE_BUS=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+
+source "$(dirname "$0")/x_session.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$(readlink -f "$1")
+[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi-bus-launcher missing (package at-spi2-core)"
+# Debian's Python, where python3-gi lives, whatever python3 is first on PATH.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
+    || fail "python3-gi with gir1.2-atspi-2.0 missing"
+
+start_x
+# Asking for the accessibility bus starts it (at-spi-bus-launcher, then the
+# registry); both end with the session bus.
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# The program in a folder of its own, with a collection whose values are known.
+mkdir -p "$E2E_TMP/prog"
+cp "$exe" "$E2E_TMP/prog/quenrith"
+{
+    for i in one two three four; do printf 'Saying %s$Book %s*Narrator %s\r\n' "$i" "$i" "$i"; done
+    printf 'The fifth saying$Book five, 55*Narrator five\r\n'
+    printf 'A saying without marks\r\n'
+    printf 'Seventh$Book seven*Narrator seven\r\n'
+} >"$E2E_TMP/prog/hadith.dat"
+mkdir -p "$XDG_CONFIG_HOME/quenrith"
+printf '[Options]\nOrder=True\nRandom=False\nStart=4\nFirstTime=False\n' \
+    >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+
+cd "$E2E_TMP/work"
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$E2E_TMP/prog/quenrith" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+
+"$py" -B "$here/a11y_tree.py" || fail_with_output "the accessibility tree is not what a user sees"
+wait_exit 30
+[ "$(setting Start)" = "6" ] || fail "Start is '$(setting Start)' after the run, expected 6"
+echo "PASS: e2e accessibility"
