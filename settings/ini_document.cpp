@@ -130,16 +130,23 @@ QString IniDocument::unescapedValue(const QString &text)
 {
     // Unquoted commas separate the items of a list; they are read back
     // joined by ", ". Quotes only group; backslashes escape.
+    // Spaces around an item are dropped, but not those inside quotes.
     QStringList items;
     QString item;
+    qsizetype keep = 0; // the item's length up to its last kept character
     bool quoted = false;
     auto endItem = [&] {
-        items << item.trimmed();
+        item.truncate(keep);
+        items << item;
         item.clear();
+        keep = 0;
     };
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i++];
-        if (c == u'"') {
+        if (!quoted && c.isSpace() && c != u'"') {
+            if (!item.isEmpty())
+                item += c; // kept only if something follows
+        } else if (c == u'"') {
             quoted = !quoted;
         } else if (c == u',' && !quoted) {
             endItem();
@@ -170,6 +177,8 @@ QString IniDocument::unescapedValue(const QString &text)
         } else {
             item += c;
         }
+        if (quoted || !c.isSpace())
+            keep = item.size();
     }
     endItem();
     return items.join(QStringLiteral(", "));

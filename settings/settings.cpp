@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <QSettings>
@@ -253,6 +254,10 @@ QString Settings::applicationName()
 QString Settings::location() const
 {
 #ifdef Q_OS_WIN
+    // Tests (Qt's test mode) keep their options apart from the user's, as
+    // they do under the test folder elsewhere.
+    if (QStandardPaths::isTestModeEnabled())
+        return QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject\\qttest\\%1\\%1").arg(m_appName);
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\%1\\%1").arg(m_appName);
 #else
     // Looked up on every use: the settings follow XDG_CONFIG_HOME and HOME as
@@ -293,18 +298,18 @@ bool Settings::update(const QList<std::pair<QString, QString>> &values, const QS
     m_error.clear();
 #ifdef Q_OS_WIN
     const auto store = openStore(location());
-    for (const QString &key : removed) {
+    // Other spellings go first, in a sync of their own: the registry keeps
+    // a value's first spelling when it is written over.
+    QStringList gone = removed;
+    for (const auto &[key, text] : values)
+        gone.append(key);
+    for (const QString &key : gone) {
         for (QString k = storedKey(*store, key); !k.isEmpty(); k = storedKey(*store, key))
             store->remove(k);
     }
-    for (const auto &[key, text] : values) {
-        const QStringList keys = store->childKeys();
-        for (const QString &k : keys) {
-            if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
-                store->remove(k);
-        }
+    store->sync();
+    for (const auto &[key, text] : values)
         store->setValue(key, text);
-    }
     store->sync();
     if (store->status() == QSettings::AccessError) {
         m_error = QStringLiteral("the registry could not be written");

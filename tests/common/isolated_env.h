@@ -5,9 +5,7 @@
 // the options live in the registry under the test program's own name, that
 // key is emptied before and after.
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -43,8 +41,8 @@ private:
     static void clearRegistry()
     {
 #ifdef Q_OS_WIN
-        const QString app = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\") + app, QSettings::NativeFormat)
+        // Where the options go in Qt's test mode: never the user's own.
+        QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject\\qttest"), QSettings::NativeFormat)
             .remove(QString());
 #endif
     }

@@ -207,17 +207,18 @@ def main():
         if "internal use" in (acc.get_name() or "") or "internal use" in (text_of(acc) or ""):
             raise Failure("the options window's scratch box is in the tree")
     start = find(opts, Atspi.Role.TEXT, "Start from hadith")
-    if text_of(start) != "4":
+    # The tip on screen was stored as it was shown.
+    if text_of(start) != "6":
         raise Failure(f"the start number reads '{text_of(start)}'")
-    press(opts, "One more")
-    press(opts, "One more")
+    press(opts, "One less")
     press(opts, "One less")
     press(opts, "One more")
-    wait_for("the start number 6", lambda: text_of(start) == "6")
-    print("start number: 4, Press on + + - + reads 6")
+    press(opts, "One less")
+    wait_for("the start number 4", lambda: text_of(start) == "4")
+    print("start number: 6, Press on - - + - reads 4")
     press(opts, "OK, Insh'Allah!")
     wait_for("the options window to close", lambda: no_window("Quenrith options"))
-    wait_for("tip 6 chosen", lambda: value_of(main_win, "Current Hadtih:")[1] == "6")
+    wait_for("tip 4 chosen", lambda: value_of(main_win, "Current Hadtih:")[1] == "4")
 
     press(main_win, "About ")
     about = wait_for("the about window", lambda: window("About Quenrith!"))

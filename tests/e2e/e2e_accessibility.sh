@@ -49,5 +49,5 @@ APP_PID=$!
 
 "$py" -B "$here/a11y_tree.py" || fail_with_output "the accessibility tree is not what a user sees"
 wait_exit 30
-[ "$(setting Start)" = "6" ] || fail "Start is '$(setting Start)' after the run, expected 6"
+[ "$(setting Start)" = "4" ] || fail "Start is '$(setting Start)' after the run, expected 4 (the tip chosen in the options)"
 echo "PASS: e2e accessibility"

@@ -102,6 +102,9 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 [ -S "$socket" ] || fail "the crashed copy's socket is gone (nothing to take over)"
 wait_gone "Quenrith Version 1.0" 30 || fail "the crashed copy's window is still there"
+# The new copy goes on in order after the tip the crashed one showed last
+# (stored as it was shown), in five tips.
+last=$(setting Start)
 "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
 main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "no main window after a crash: the stale socket was not taken over"
@@ -109,9 +112,8 @@ rc=0; timeout 30 "$exe" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
 [ "$rc" = 0 ] || fail "a second start after the takeover ended with $rc"
 [ "$(xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | wc -l)" = 1 ] || fail "two main windows after the takeover"
 
-# The new copy works as the old one did.
 focus_window "$main"
-expect_tip 1 "the restart (the stored Start is 0: nothing was closed)"
+expect_tip $(( last % 5 + 1 )) "the restart after tip $last"
 press Escape
 wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
 wait_exit 30

@@ -25,6 +25,14 @@
 
 using namespace quenrith;
 
+// The store as Qt itself reads it: the registry on Windows, the INI file
+// elsewhere.
+#ifdef Q_OS_WIN
+constexpr auto kRawFormat = QSettings::NativeFormat;
+#else
+constexpr auto kRawFormat = QSettings::IniFormat;
+#endif
+
 namespace {
 const QString kApp = QStringLiteral("quenrith");
 }
@@ -81,8 +89,13 @@ void TestSettings::storedInIsolatedConfig()
 {
     Settings s(kApp);
     QVERIFY(s.setStart(3));
+#ifdef Q_OS_WIN
+    QVERIFY2(s.location().startsWith(QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject\\qttest\\")),
+             qPrintable(s.location()));
+#else
     QVERIFY2(s.location().startsWith(m_env->root()), qPrintable(s.location()));
     QVERIFY(QFile::exists(s.location()));
+#endif
 }
 
 void TestSettings::roundTrip()
@@ -115,7 +128,7 @@ void TestSettings::keysIgnoreLetterCase()
 {
     Settings s(kApp);
     {
-        QSettings raw(s.location(), QSettings::IniFormat);
+        QSettings raw(s.location(), kRawFormat);
         raw.setValue(QStringLiteral("Options/rANDOM"), QStringLiteral("False"));
         raw.setValue(QStringLiteral("Options/START"), QStringLiteral("9"));
     }
@@ -128,12 +141,12 @@ void TestSettings::writeReplacesOtherSpellings()
 {
     Settings s(kApp);
     {
-        QSettings raw(s.location(), QSettings::IniFormat);
+        QSettings raw(s.location(), kRawFormat);
         raw.setValue(QStringLiteral("Options/start"), QStringLiteral("2"));
         raw.setValue(QStringLiteral("Options/START"), QStringLiteral("3"));
     }
     QVERIFY(s.setStart(5));
-    QSettings raw(s.location(), QSettings::IniFormat);
+    QSettings raw(s.location(), kRawFormat);
     raw.beginGroup(QStringLiteral("Options"));
     QCOMPARE(raw.childKeys(), QStringList{QStringLiteral("Start")});
     QCOMPARE(s.start(), 5);
@@ -321,7 +334,7 @@ void TestSettings::sectionIgnoresLetterCase()
     QCOMPARE(s.start(), start);
     QCOMPARE(s.order(), order);
     QCOMPARE(s.random(), false);
-    QSettings raw(s.location(), QSettings::IniFormat);
+    QSettings raw(s.location(), kRawFormat);
     QCOMPARE(raw.value(QStringLiteral("Options/Random")).toString(), QStringLiteral("False"));
 #endif
 }
