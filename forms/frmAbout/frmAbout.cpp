@@ -51,6 +51,15 @@ frmAbout::frmAbout(QWidget *parent)
 
 frmAbout::~frmAbout() = default;
 
+void frmAbout::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    // Windows shows a tool window without activating it, which would leave
+    // Enter and Esc with the main window; the about window takes the focus
+    // as soon as it is on screen.
+    QMetaObject::invokeMethod(this, &QWidget::activateWindow, Qt::QueuedConnection);
+}
+
 QString frmAbout::webAddress() { return QStringLiteral("quenrith.example.org"); }
 
 QString frmAbout::descriptionText()

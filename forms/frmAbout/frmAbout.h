@@ -44,6 +44,9 @@ private:
     void cmdOK_Click();
 
     Controls m_ui;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace quenrith

@@ -498,6 +498,9 @@ void TestOptions::failuresAreShownToTheUser()
     options *o = openOptions(main);
     QVERIFY(o);
     if (storeFails) {
+#ifdef Q_OS_WIN
+        QSKIP("The options live in the registry: there is no folder to block");
+#endif
         // A file where the settings folder should be: nothing can be saved.
         const QString folder = QFileInfo(Settings().location()).path();
         QVERIFY(QDir(folder).removeRecursively());

@@ -11,10 +11,12 @@ unset QT_QPA_PLATFORM
 
 WINE_SESSION_TMP=""
 WINE_XVFB_PID=""
+WINE_WM_PID=""
 
 wine_session_stop() {
     [ -n "$WINE_SESSION_TMP" ] || return 0
     wineserver -k 2>/dev/null || true
+    [ -n "$WINE_WM_PID" ] && kill "$WINE_WM_PID" 2>/dev/null || true
     [ -n "$WINE_XVFB_PID" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$WINE_SESSION_TMP"
@@ -44,6 +46,10 @@ wine_session_start() {
         WINE_XVFB_PID=""
     done
     [ -n "$WINE_XVFB_PID" ] || { echo "Xvfb did not start" >&2; return 1; }
+    # A window manager, as on a desktop: Wine hands activation and focus to
+    # it, and without one a window's activation can take many seconds.
+    openbox >/dev/null 2>&1 &
+    WINE_WM_PID=$!
     echo "Setting up a Wine folder in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
