@@ -119,6 +119,12 @@ bool RunningCopy::nameIsOurs() const
 
 RunningCopy::Claim RunningCopy::claim()
 {
+#ifdef Q_OS_WIN
+    // Not on Windows yet: there a pipe name can be listened on twice, and a
+    // second copy was not told apart from the first under test. Each start
+    // opens its own window, as it always did.
+    return Claim::Unavailable;
+#endif
     if (!nameIsOurs())
         return Claim::Unavailable;
     // Two copies started at once must not both find the name free: the check

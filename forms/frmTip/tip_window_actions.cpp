@@ -127,6 +127,8 @@ qreal TipWindowActions::textPointSize() const
 {
     const qreal points = m_window->ui().TipText->font().pointSizeF();
     // A font sized in pixels has no point size; count from a common one.
+    // Steps go from the whole size shown: Windows' dialog font is 8.25
+    // points, and one step down must not stop at 8.
     return points > 0 ? points : 9.0;
 }
 
@@ -145,7 +147,7 @@ void TipWindowActions::setTextSize(qint32 points)
 
 void TipWindowActions::largerText()
 {
-    const qint32 points = qMin(Settings::kMaxTextSize, qint32(std::floor(textPointSize())) + 1);
+    const qint32 points = qMin(Settings::kMaxTextSize, qRound(textPointSize()) + 1);
     setTextSize(points);
     if (!Settings().setTextSize(points))
         qWarning("quenrith: could not save the text size");
@@ -153,7 +155,7 @@ void TipWindowActions::largerText()
 
 void TipWindowActions::smallerText()
 {
-    const qint32 points = qMax(Settings::kMinTextSize, qint32(std::ceil(textPointSize())) - 1);
+    const qint32 points = qMax(Settings::kMinTextSize, qRound(textPointSize()) - 1);
     setTextSize(points);
     if (!Settings().setTextSize(points))
         qWarning("quenrith: could not save the text size");

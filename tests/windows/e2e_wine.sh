@@ -235,7 +235,7 @@ localedef -i ar_EG -f UTF-8 "$locales/ar_EG.UTF-8" 2>/dev/null || true
 wineserver -k; wineserver -w
 (
     export LOCPATH=$locales LANG=ar_EG.UTF-8 LC_ALL=ar_EG.UTF-8
-    wineserver -p
+    wine_server_up
     start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
     main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
     tip=$(copied_tip "$main")
@@ -244,6 +244,6 @@ wineserver -k; wineserver -w
     wineserver -k
 )
 wineserver -w
-wineserver -p
+wine_server_up
 
 echo "PASS: quenrith.exe under Wine"

@@ -27,8 +27,8 @@ for f in quenrith.exe hadith.dat README.txt licenses/LGPL-3.0-only.txt licenses/
 done
 
 echo "--- silent install for this user"
+# Wine waits for the installer, which does its work before it ends.
 wine "$setup" /S
-wineserver -w
 local_app=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 win_dir="$local_app\\Programs\\Quenrith"
 dir=$(winepath -u "$win_dir")
@@ -56,9 +56,11 @@ wait "$pid" || fail "the program did not end cleanly"
 wine reg add "$USER_RUN" /v Quenrith /d "$win_dir\\quenrith.exe" /f >/dev/null
 
 echo "--- silent uninstall removes what was installed and the Run values, and keeps the options"
+# The uninstaller runs a copy of itself from the temporary folder and ends
+# at once; the copy is done when the program folder is gone.
 wine "$dir/uninstall.exe" /S
-wineserver -w
-for _ in $(seq 100); do [ -e "$dir/quenrith.exe" ] || break; sleep 0.2; done
+for _ in $(seq 300); do [ -e "$dir" ] || break; sleep 0.2; done
+sleep 1
 [ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
 [ ! -e "$menu" ] || fail "the Start menu entry is still there"
 reg_has "$RUN" Quenrith && fail "the machine-wide Run value is still there"

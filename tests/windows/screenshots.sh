@@ -18,7 +18,14 @@ cp "$here/../../resources/hadith.dat" "$C/Apps/Q/hadith.dat"
 # Not registered: a screenshot run has nothing to do with start-up.
 wine reg add 'HKCU\Software\quenrith\quenrith\Options' /v FirstTime /d False /f >/dev/null
 
-shot() { sleep "${2:-1.5}"; import -window root "$out/$1"; echo "$out/$1"; }
+# The Wine desktop's own window, title bar and all.
+shot() {
+    sleep "${2:-1.5}"
+    local id
+    id=$(xdotool search --name 'quenrith - Wine desktop' | head -n1)
+    import -window "${id:-root}" "$out/$1"
+    echo "$out/$1"
+}
 keys() { xdotool key --delay 150 "$@"; }
 (cd "$C/Apps/Q" && exec wine explorer /desktop=quenrith,760x520 'C:\Apps\Q\quenrith.exe') >/dev/null 2>&1 &
 desktop_pid=$!
@@ -27,13 +34,15 @@ shot windows-main.png 5
 # From the first focus (the picture): the text box, then Options.
 keys Tab Tab space
 shot windows-options.png
-# The options window keeps the focus until its OK is pressed.
+# Its OK (the box is first, OK next); the focus goes back to Options,
+# then About is one further.
 keys Tab space
-sleep 1
-keys Tab Tab Tab space
+sleep 3
+keys Tab space
 shot windows-about.png
 keys Return
 sleep 1
-keys shift+Tab space
+# From About: Next, OK, then Help!.
+keys Tab Tab Tab space
 shot windows-help.png
 kill "$desktop_pid" 2>/dev/null || true

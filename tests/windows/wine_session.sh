@@ -53,6 +53,13 @@ wine_session_start() {
     echo "Setting up a Wine folder in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
-    # One server for the whole run, rather than one per program.
+    wine_server_up
+}
+
+# One server for the whole run, rather than one per program, with Wine's
+# own services started now: a service inherits the output of the program
+# that starts it, and would keep a test's output open after it has ended.
+wine_server_up() {
     wineserver -p
+    wine cmd /c exit </dev/null >/dev/null 2>&1
 }
