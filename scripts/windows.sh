@@ -133,4 +133,5 @@ ls -l "$win"/dist/*.zip "$win"/dist/*.exe
 # Every Windows test under Wine, in a Wine folder and an X server of their own.
 source tests/windows/wine_session.sh
 wine_session_start
-ctest --test-dir "$win" --output-on-failure -j "$jobs"
+# One at a time: the windows of two tests would take the focus from each other.
+ctest --test-dir "$win" --output-on-failure
