@@ -2,7 +2,8 @@
 ; folder under %LOCALAPPDATA%\Programs, a Start menu entry and an uninstaller.
 ; makensis -DVERSION=... -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
 
-Unicode true
+; The program is 64-bit, and so is the installer.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

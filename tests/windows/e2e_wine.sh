@@ -106,12 +106,15 @@ has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'Icon ('; }
 icon_bytes() { xprop -id "$1" _NET_WM_ICON | md5sum; }
 skips_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
-# The splash: a window of the program's with no title, while it is up.
+# The splash: the program's window before the main one. It has no caption
+# of its own; Windows names it after the program for the task bar.
 wait_splash() {
-    local id
+    local id name
     for _ in $(seq 600); do
         for id in $(xdotool search --onlyvisible --classname quenrith.exe 2>/dev/null); do
-            [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
+            name=$(xdotool getwindowname "$id" 2>/dev/null)
+            [ "$name" = "Quenrith Version 1.0" ] && return 1
+            { [ -z "$name" ] || [ "$name" = quenrith ]; } && { echo "$id"; return 0; }
         done
         sleep 0.1
     done
