@@ -82,9 +82,13 @@ copied_tip() {
 }
 
 # Clicks a control given in twips; the window is scaled alike both ways.
+# xwininfo gives the client area's place on screen also when a window
+# manager has framed it.
 click_twips() {
-    local id=$1 width_twips=$2 x=$3 y=$4 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    local id=$1 width_twips=$2 x=$3 y=$4 X Y WIDTH
+    X=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')
+    Y=$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')
+    WIDTH=$(xwininfo -id "$id" | sed -n 's/.*Width: *//p')
     xdotool mousemove $((X + x * WIDTH / width_twips)) $((Y + y * WIDTH / width_twips)) sleep 0.2 click 1
     sleep 0.5
 }
@@ -130,6 +134,10 @@ new_case() {
 printf 'First saying$Source one*Narrator one\r\nSecond saying$Source two*Narrator two\r\nThird saying$Source three*Narrator three\r\n' >"$WINEPREFIX/three.dat"
 sayings=$'First saying\nSecond saying\nThird saying'
 
+# A first run: no options and no Run values from whatever ran before.
+wine reg delete 'HKCU\Software\quenrith' /f >/dev/null 2>&1 || true
+wine reg delete "$RUN" /v Quenrith /f >/dev/null 2>&1 || true
+wine reg delete "$USER_RUN" /v Quenrith /f >/dev/null 2>&1 || true
 mkdir -p "$C/Apps/Q" "$C/Work"
 cp "$exe" "$C/Apps/Q/quenrith.exe"
 cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"
@@ -137,7 +145,9 @@ cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"
 new_case "first run: splash, main window, Regtemp.reg and the Run value"
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
 splash=$(wait_splash) || { cat "$WINE_CASE/out.txt"; fail "no splash"; }
-has_icon "$splash" && fail "the splash has an icon"
+# No title bar, so nothing shows an icon or a caption of its own.
+[ $(( $(decorations "$splash") & 0x78 )) -eq 0 ] \
+    || fail "the splash has a title bar (decorations $(decorations "$splash"))"
 main=$(wait_window "Quenrith Version 1.0" 90) || { cat "$WINE_CASE/out.txt"; fail "no main window"; }
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Work\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Work/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg differs: $(cat -A "$C/Work/Regtemp.reg")"
@@ -156,9 +166,9 @@ main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
 click_twips "$main" 6075 5437 997
 opts=$(wait_window "Quenrith options" 30) || fail "the options window did not open"
 has_icon "$main" || fail "the main window has no icon"
-has_icon "$opts" && fail "the options window has an icon"
+# No system menu, and so no icon in its title bar, and no buttons there.
 [ $(( $(decorations "$opts") & 0x70 )) -eq 0 ] \
-    || fail "the options window has title-bar buttons (decorations $(decorations "$opts"))"
+    || fail "the options window has title-bar buttons or menu (decorations $(decorations "$opts"))"
 # "Load when windows starts": 120, 240 inside the frame at 120, 120; then
 # "OK, Insh'Allah!" at 4095, 165 (1035 x 555), in a 5295-twip window.
 click_twips "$opts" 5295 400 487
@@ -199,7 +209,10 @@ wine reg add "$OPTIONS" /v random /d True /f >/dev/null
 new_case "a drive root: C:\\\\hadith.dat is found, and C:\\ as the working folder registers"
 cp "$exe" "$C/quenrith.exe"
 cp "$WINEPREFIX/three.dat" "$C/hadith.dat"
+# A first run again, with start at login wanted (the options case above
+# turned it off, and then the first run does not register).
 wine reg add "$OPTIONS" /v FirstTime /d True /f >/dev/null
+wine reg add "$OPTIONS" /v 'Show Hadith At Startup' /d 1 /f >/dev/null
 start_app "$C" 'C:\quenrith.exe'
 main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
 tip=$(copied_tip "$main")

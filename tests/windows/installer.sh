@@ -19,6 +19,11 @@ RUN='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 USER_RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 UNINSTALL='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenrith'
 
+# A first run: no options and no Run values from whatever ran before.
+wine reg delete 'HKCU\Software\quenrith' /f >/dev/null 2>&1 || true
+wine reg delete "$RUN" /v Quenrith /f >/dev/null 2>&1 || true
+wine reg delete "$USER_RUN" /v Quenrith /f >/dev/null 2>&1 || true
+
 echo "--- the portable zip holds the program, the collection, a README and the licences"
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 for f in quenrith.exe hadith.dat README.txt licenses/LGPL-3.0-only.txt licenses/GPL-3.0-only.txt \
