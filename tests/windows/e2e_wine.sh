@@ -9,6 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(readlink -f "$1")
 source "$here/wine_session.sh"
+source "$here/../common/x_windows.sh"
 wine_session_start
 
 C=$WINEPREFIX/drive_c
@@ -23,31 +24,6 @@ fail() {
     exit 1
 }
 
-# The value of a registry value as `reg query` prints it; empty when absent.
-reg_value() {
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' \
-        | sed -n "s/^ *$2 *REG_SZ *//Ip" | head -n1
-}
-reg_has() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
-
-wait_window() {
-    local title=$1 timeout=${2:-60} id
-    for _ in $(seq $((timeout * 10))); do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_gone() {
-    local title=$1 timeout=${2:-30}
-    for _ in $(seq $((timeout * 10))); do
-        xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 press() { xdotool key --delay 100 "$@"; sleep 0.4; }
 
@@ -98,7 +74,7 @@ close_with_esc() {
     local id=$1
     xdotool windowfocus --sync "$id"
     press Escape
-    wait_gone "Quenrith Version 1.0" || fail "Esc did not close the main window"
+    wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
     wait_exit
 }
 
@@ -173,7 +149,7 @@ has_icon "$main" || fail "the main window has no icon"
 # "OK, Insh'Allah!" at 4095, 165 (1035 x 555), in a 5295-twip window.
 click_twips "$opts" 5295 400 487
 click_twips "$opts" 5295 4612 442
-wait_gone "Quenrith options" || fail "OK did not close the options window"
+wait_gone "Quenrith options" 30 || fail "OK did not close the options window"
 [ "$(reg_value "$OPTIONS" 'Show Hadith At Startup')" = 0 ] || fail "the box was not saved unchecked"
 reg_has "$RUN" Quenrith || fail "the Run value is gone rather than blanked"
 [ -z "$(reg_value "$RUN" Quenrith)" ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)', not blank"
@@ -184,14 +160,14 @@ about=$(wait_window "About Quenrith!" 30) || fail "the about window did not open
 skips_taskbar "$about" || fail "the about window is in the task bar"
 xdotool windowfocus --sync "$about"
 press Return
-wait_gone "About Quenrith!" || fail "Enter did not close the about window"
+wait_gone "About Quenrith!" 30 || fail "Enter did not close the about window"
 click_twips "$main" 6075 5437 1747
 help=$(wait_window "Help!" 30) || fail "the help window did not open"
 has_icon "$help" || fail "the help window has no icon"
 [ "$(icon_bytes "$help")" != "$(icon_bytes "$main")" ] || fail "the help window shows the program icon"
 # Its OK at 2760, 3765 (990 x 390) in a 6660-twip window.
 click_twips "$help" 6660 3255 3960
-wait_gone "Help!" || fail "OK did not close the help window"
+wait_gone "Help!" 30 || fail "OK did not close the help window"
 close_with_esc "$main"
 
 new_case "keys in any letter case: in order from START 1 shows the second tip"

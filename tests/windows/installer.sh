@@ -11,10 +11,6 @@ source "$here/wine_session.sh"
 wine_session_start
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-reg_value() {
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//Ip" | head -n1
-}
-reg_has() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 RUN='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 USER_RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 UNINSTALL='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quenrith'

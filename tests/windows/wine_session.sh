@@ -63,3 +63,10 @@ wine_server_up() {
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1
 }
+
+# The value of a registry value as `reg query` prints it; empty when absent.
+reg_value() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' \
+        | sed -n "s/^ *$2 *REG_SZ *//Ip" | head -n1
+}
+reg_has() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }

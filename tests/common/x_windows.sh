@@ -1,0 +1,23 @@
+# Waiting for the program's windows by their exact title, on the X server
+# in DISPLAY. Sourced by the end-to-end tests.
+
+# Waits until a window with this exact title is mapped; prints its id.
+wait_window() {
+    local title=$1 timeout=${2:-20} id
+    for _ in $(seq $((timeout * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until no window with this title is mapped any more.
+wait_gone() {
+    local title=$1 timeout=${2:-10}
+    for _ in $(seq $((timeout * 10))); do
+        xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
