@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QWheelEvent>
 
@@ -43,8 +44,13 @@ TipWindowActions::TipWindowActions(frmTip *window) : QObject(window), m_window(w
         if (m_window->focusWidget() != m_window->ui().TipText)
             back();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        m_backspace->setEnabled(now != m_window->ui().TipText);
+    // Focus moves while the window closes too, when it is no longer whole:
+    // only the two pointers are used here.
+    const QPointer<QPlainTextEdit> textBox = m_window->ui().TipText;
+    const QPointer<QShortcut> backspace = m_backspace;
+    connect(qApp, &QApplication::focusChanged, this, [textBox, backspace](QWidget *, QWidget *now) {
+        if (backspace)
+            backspace->setEnabled(now != textBox.data());
     });
 
     QPlainTextEdit *box = m_window->ui().TipText;
