@@ -119,6 +119,7 @@ cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/
 cmake --build "$host" -j "$jobs" --target quenrith_render_icon
 
 win=$root/build-windows/win
+version=$(sed -n 's/^project(quenrith VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
@@ -135,3 +136,10 @@ source tests/windows/wine_session.sh
 wine_session_start
 # One at a time: the windows of two tests would take the focus from each other.
 ctest --test-dir "$win" --output-on-failure
+wine_session_stop
+
+# The real program, then the installer, each in a Wine folder and an X
+# server of its own.
+env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe"
+env -u WINEPREFIX -u DISPLAY bash tests/windows/installer.sh \
+    "$win/dist/quenrith-$version-setup.exe" "$win/dist/quenrith-$version-windows-x64.zip"
