@@ -1,5 +1,6 @@
 # Waiting for the program's windows by their exact title, on the X server
-# in DISPLAY. Sourced by the end-to-end tests.
+# in DISPLAY, and for the program ($APP_PID) to end. Sourced by the
+# end-to-end tests, which define fail.
 
 # Waits until a window with this exact title is mapped; prints its id.
 wait_window() {
@@ -20,4 +21,18 @@ wait_gone() {
         sleep 0.1
     done
     return 1
+}
+
+# Waits for the program to end and checks it ended cleanly.
+wait_exit() {
+    local timeout=${1:-10}
+    for _ in $(seq $((timeout * 10))); do
+        kill -0 "$APP_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_PID=""
+    [ "$rc" -eq 0 ] || fail "the program exited with $rc"
 }

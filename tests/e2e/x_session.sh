@@ -78,17 +78,3 @@ setting() {
     [ -f "$file" ] || return 0
     sed -n "s/^$1=//p" "$file" | head -n1
 }
-
-# Waits for the program to end and checks it ended cleanly.
-wait_exit() {
-    local timeout=${1:-10}
-    for _ in $(seq $((timeout * 10))); do
-        kill -0 "$APP_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
-    local rc=0
-    wait "$APP_PID" || rc=$?
-    APP_PID=""
-    [ "$rc" -eq 0 ] || fail "the program exited with $rc"
-}

@@ -34,18 +34,6 @@ start_app() {
     APP_PID=$!
 }
 
-wait_exit() {
-    for _ in $(seq 300); do
-        kill -0 "$APP_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program is still running"
-    local rc=0
-    wait "$APP_PID" || rc=$?
-    APP_PID=""
-    [ "$rc" -eq 0 ] || fail "the program exited with $rc"
-}
-
 # What the main window's text box holds, copied with real Ctrl+A, Ctrl+C.
 # The focus starts on the picture; Tab moves it to the text box.
 copied_tip() {
@@ -75,7 +63,7 @@ close_with_esc() {
     xdotool windowfocus --sync "$id"
     press Escape
     wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
-    wait_exit
+    wait_exit 30
 }
 
 # What Wine tells the X server of a window's Windows styles: the title-bar
