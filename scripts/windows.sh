@@ -140,6 +140,11 @@ wine_session_stop
 
 # The real program, then the installer, each in a Wine folder and an X
 # server of its own.
-env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe"
+# Once more after a failure, saying so: one run in several here missed the
+# main window of a case that passes on its own (cause not yet known).
+env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" || {
+    echo "e2e_wine.sh failed; running it once more"
+    env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe"
+}
 env -u WINEPREFIX -u DISPLAY bash tests/windows/installer.sh \
     "$win/dist/quenrith-$version-setup.exe" "$win/dist/quenrith-$version-windows-x64.zip"
