@@ -75,6 +75,11 @@ void PageBuffer::prepare(qsizetype bytes)
     m_prepared = qsizetype(to);
 }
 
+qsizetype PageBuffer::room() const
+{
+    return m_map ? qsizetype(m_mapSize) : 0;
+}
+
 void PageBuffer::release()
 {
     if (m_map)
@@ -95,6 +100,11 @@ PageBuffer::PageBuffer(qsizetype capacity, bool)
 void PageBuffer::prepare(qsizetype bytes)
 {
     m_prepared = qMax(m_prepared, qMin(bytes, m_capacity));
+}
+
+qsizetype PageBuffer::room() const
+{
+    return m_capacity;
 }
 
 void PageBuffer::release()

@@ -30,6 +30,9 @@ public:
     bool isNull() const { return m_data == nullptr; }
     char *data() const { return m_data; }
     qsizetype capacity() const { return m_capacity; }
+    // Bytes usable from data(): the capacity and the rest of its last page,
+    // which costs nothing more once the capacity is prepared.
+    qsizetype room() const;
 
     // Makes [0, bytes) ready for writing at once rather than a fault per
     // page. Only an optimisation: the memory is usable without it.

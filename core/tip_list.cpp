@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -51,11 +52,19 @@ class StartList
 {
 public:
     // Room for `entries` starts; more are taken by moving to a bigger block,
-    // never past `limit`.
-    StartList(qsizetype entries, qsizetype limit)
+    // never past `limit`. Memory already made ready (`spare`, 4-byte
+    // aligned) is used first, with the estimate kept for when it runs out.
+    StartList(qsizetype entries, qsizetype limit, char *spare = nullptr, qsizetype spareBytes = 0)
         : m_limit(limit)
+        , m_estimate(qMin(entries, limit))
     {
-        reserve(qMin(entries, limit));
+        const qsizetype fits = qMin(limit, spareBytes / qsizetype(sizeof(quint32)));
+        if (spare && fits >= kSpareMin) {
+            m_data = reinterpret_cast<quint32 *>(spare);
+            m_capacity = m_ready = fits;
+        } else {
+            reserve(m_estimate);
+        }
     }
 
     void push_back(quint32 start)
@@ -72,10 +81,11 @@ public:
 
 private:
     static constexpr qsizetype kSlice = 16 * 1024; // entries readied at a time
+    static constexpr qsizetype kSpareMin = 1024;   // less is not worth a move later
 
     void reserve(qsizetype entries)
     {
-        PageBuffer bigger(entries * qsizetype(sizeof(quint32)));
+        PageBuffer bigger(entries * qsizetype(sizeof(quint32)), true);
         if (bigger.isNull())
             throw std::bad_alloc();
         if (m_size > 0)
@@ -90,7 +100,7 @@ private:
     void makeRoom()
     {
         if (m_ready == m_capacity) {
-            reserve(qMin(m_limit, qMax<qsizetype>(m_capacity * 2, 16)));
+            reserve(qMin(m_limit, std::max<qsizetype>({m_capacity * 2, m_estimate, 16})));
             return;
         }
         m_ready = qMin(m_capacity, m_ready + kSlice);
@@ -103,6 +113,7 @@ private:
     qsizetype m_ready = 0;
     qsizetype m_capacity = 0;
     qsizetype m_limit;
+    qsizetype m_estimate;
 };
 
 qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, qsizetype limit,
@@ -308,12 +319,13 @@ TipList TipList::fromBytes(QByteArray bytes)
     return fromStorage(std::move(storage), data, size);
 }
 
-TipList TipList::fromStorage(std::shared_ptr<Storage> storage, const char *d, qsizetype size)
+TipList TipList::fromStorage(std::shared_ptr<Storage> storage, const char *d, qsizetype size,
+                             char *spare, qsizetype spareBytes)
 {
     TipList list;
     // Room for lines of 32 bytes on average; the part never readied costs
     // address space only. Shorter lines move the starts to a bigger block.
-    StartList starts(size / 32 + 2, size + 2);
+    StartList starts(size / 32 + 2, size + 2, spare, spareBytes);
     starts.push_back(0);
 
     // One pass, a slice at a time: find the line ends, then check the
@@ -388,8 +400,12 @@ LoadResult LoadTips(const QString &sFile, TipList &list)
     if (result.ok()) {
         auto storage = std::make_shared<TipList::Storage>();
         storage->file = std::move(buffer);
-        const char *data = storage->file.data();
-        list = TipList::fromStorage(std::move(storage), data, size);
+        // The file's last huge page is mostly spare, and already faulted in:
+        // the line starts go there first rather than into fresh pages.
+        char *data = storage->file.data();
+        const qsizetype used = (size + 63) / 64 * 64;
+        const qsizetype spare = qMax<qsizetype>(0, storage->file.room() - used);
+        list = TipList::fromStorage(std::move(storage), data, size, spare ? data + used : nullptr, spare);
     }
 #else
     QByteArray bytes;

@@ -46,7 +46,8 @@ public:
 private:
     // The bytes and the line starts, shared by copies of the list.
     struct Storage;
-    static TipList fromStorage(std::shared_ptr<Storage> storage, const char *data, qsizetype size);
+    static TipList fromStorage(std::shared_ptr<Storage> storage, const char *data, qsizetype size,
+                               char *spare = nullptr, qsizetype spareBytes = 0);
     friend LoadResult LoadTips(const QString &sFile, TipList &list);
 
     std::shared_ptr<const Storage> m_storage;
