@@ -68,6 +68,8 @@ private slots:
     void loadReadsPastTheStatedSize();
     void loadAtEveryBufferBoundary_data();
     void loadAtEveryBufferBoundary();
+    void loadManyShortLines_data();
+    void loadManyShortLines();
     void copyOutlivesTheOriginal();
 
     void ordered_data();
@@ -396,6 +398,37 @@ void TestTipList::loadAtEveryBufferBoundary()
     QCOMPARE(loaded.item(1), expected.item(1));
     QCOMPARE(loaded.item(loaded.count()), expected.item(expected.count()));
     QCOMPARE(entries(loaded), entries(expected));
+}
+
+// The line starts go first into the spare end of the loader's buffer; short
+// lines outgrow it, and the starts move on to a block of their own.
+void TestTipList::loadManyShortLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qsizetype>("size");
+    const qsizetype mib = 1024 * 1024;
+    QTest::newRow("1 MiB of empty lines, LF") << QByteArray("\n") << mib;
+    QTest::newRow("1 MiB of empty lines, CR LF") << QByteArray("\r\n") << mib;
+    QTest::newRow("3 MiB of one-letter lines") << QByteArray("a\n") << 3 * mib + 1;
+    QTest::newRow("1.5 MiB of short tips") << QByteArray("x$y*z\r\n") << 3 * mib / 2;
+}
+
+void TestTipList::loadManyShortLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(qsizetype, size);
+    QByteArray bytes = line.repeated(size / line.size() + 1);
+    bytes.truncate(size);
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, bytes);
+
+    TipList loaded;
+    QVERIFY(LoadTips(path, loaded).ok());
+    const TipList expected = TipList::fromBytes(bytes);
+    QVERIFY(expected.count() > 100000);
+    QCOMPARE(loaded.count(), expected.count());
+    for (const qint32 i : {1, 2, expected.count() / 2, expected.count() - 1, expected.count()})
+        QCOMPARE(loaded.item(i), expected.item(i));
 }
 
 void TestTipList::copyOutlivesTheOriginal()
