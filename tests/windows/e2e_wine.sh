@@ -89,6 +89,19 @@ wait_splash() {
     return 1
 }
 
+# The main window did not come: say what there was instead.
+no_main_window() {
+    echo "The program's output:" >&2
+    cat "$WINE_CASE/out.txt" >&2
+    kill -0 "$APP_PID" 2>/dev/null && echo "It is still running." >&2
+    echo "Windows on the screen:" >&2
+    local id
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        echo "  $id '$(xdotool getwindowname "$id" 2>/dev/null)' $(xprop -id "$id" WM_CLASS 2>/dev/null | sed 's/.*= //')" >&2
+    done
+    fail "no main window"
+}
+
 new_case() {
     echo "--- $1"
     WINE_CASE=$(mktemp -d "$WINEPREFIX/case.XXXXXX")
@@ -112,7 +125,7 @@ splash=$(wait_splash) || { cat "$WINE_CASE/out.txt"; fail "no splash"; }
 # No title bar, so nothing shows an icon or a caption of its own.
 [ $(( $(decorations "$splash") & 0x78 )) -eq 0 ] \
     || fail "the splash has a title bar (decorations $(decorations "$splash"))"
-main=$(wait_window "Quenrith Version 1.0" 90) || { cat "$WINE_CASE/out.txt"; fail "no main window"; }
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Work\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Work/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg differs: $(cat -A "$C/Work/Regtemp.reg")"
 [ "$(reg_value "$RUN" Quenrith)" = 'C:\Work\quenrith.exe' ] \
@@ -125,7 +138,7 @@ close_with_esc "$main"
 
 new_case "options, about and help: how Windows draws them; the unchecked box blanks the Run value"
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
-main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
 # "Options" at 4830, 810 (1215 x 375) in a 6075-twip window.
 click_twips "$main" 6075 5437 997
 opts=$(wait_window "Quenrith options" 30) || fail "the options window did not open"
@@ -163,7 +176,7 @@ wine reg add "$OPTIONS" /v oRDER /d True /f >/dev/null
 wine reg add "$OPTIONS" /v random /d False /f >/dev/null
 wine reg add "$OPTIONS" /v START /d 1 /f >/dev/null
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
-main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
 [ "$(copied_tip "$main")" = "Second saying" ] || fail "the in-order start did not show the second tip"
 close_with_esc "$main"
 [ "$(reg_value "$OPTIONS" Start)" = 2 ] || fail "Start is '$(reg_value "$OPTIONS" Start)', expected 2"
@@ -178,7 +191,7 @@ cp "$WINEPREFIX/three.dat" "$C/hadith.dat"
 wine reg add "$OPTIONS" /v FirstTime /d True /f >/dev/null
 wine reg add "$OPTIONS" /v 'Show Hadith At Startup' /d 1 /f >/dev/null
 start_app "$C" 'C:\quenrith.exe'
-main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
 tip=$(copied_tip "$main")
 grep -qxF "$tip" <<<"$sayings" || fail "from C:\\ the text box shows '$tip'"
 # The working folder C:\ keeps its backslash, so the value holds two.
@@ -198,7 +211,7 @@ for kind in hidden system folder; do
         folder) mkdir "$C/Apps/Q/hadith.dat" ;;
     esac
     start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
-    main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+    main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
     tip=$(copied_tip "$main")
     [ "$(head -n1 <<<"$tip")" = "$not_found" ] || fail "a $kind file: the text box shows '$tip'"
     close_with_esc "$main"
@@ -217,7 +230,7 @@ wineserver -k; wineserver -w
     export LOCPATH=$locales LANG=ar_EG.UTF-8 LC_ALL=ar_EG.UTF-8
     wine_server_up
     start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
-    main=$(wait_window "Quenrith Version 1.0" 90) || fail "no main window"
+    main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
     tip=$(copied_tip "$main")
     [ "$tip" = "السلام" ] || fail "the 1256 file shows '$tip' ($(printf %s "$tip" | od -An -tx1 | head -n1))"
     close_with_esc "$main"
