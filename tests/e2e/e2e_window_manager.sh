@@ -21,11 +21,14 @@ trap wm_cleanup EXIT
 start_x
 openbox --sm-disable >"$E2E_TMP/wm.txt" 2>&1 &
 WM_PID=$!
-for _ in $(seq 100); do
+# A minute: on a fresh system the first program to use fonts builds their
+# cache, and the tests beside this one keep both cores busy.
+for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' \
+    || fail "openbox did not start: $(cat "$E2E_TMP/wm.txt")"
 
 # The property as xprop prints it, without its name.
 prop() { xprop -id "$1" "$2" 2>/dev/null | sed 's/^[^=]*= *//; s/^[^:]*: *//'; }
