@@ -11,6 +11,8 @@ exe=$(readlink -f "$1")
 source "$here/wine_session.sh"
 source "$here/../common/x_windows.sh"
 wine_session_start
+# A command that fails outside a check ends the run: say which.
+trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 C=$WINEPREFIX/drive_c
 OPTIONS='HKCU\Software\quenrith\quenrith\Options'
@@ -36,13 +38,20 @@ start_app() {
 
 # What the main window's text box holds, copied with real Ctrl+A, Ctrl+C.
 # The focus starts on the picture; Tab moves it to the text box.
+# Wine takes the X clipboard over some time after the copy, later still on
+# a busy machine; until then there is nothing to read, so keep looking.
 copied_tip() {
-    local id=$1
+    local id=$1 text=""
     xdotool windowfocus --sync "$id"
     sleep 0.3
     printf '' | xclip -selection clipboard
     press Tab ctrl+a ctrl+c
-    xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
+    for _ in $(seq 100); do
+        text=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+        [ -n "$text" ] && break
+        sleep 0.1
+    done
+    printf '%s\n' "$text"
 }
 
 # Clicks a control given in twips; the window is scaled alike both ways.
