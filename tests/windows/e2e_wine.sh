@@ -236,7 +236,8 @@ localedef -i ar_EG -f UTF-8 "$locales/ar_EG.UTF-8" 2>/dev/null || true
 # The Wine server takes its code page from the first program's locale.
 wineserver -k; wineserver -w
 (
-    export LOCPATH=$locales LANG=ar_EG.UTF-8 LC_ALL=ar_EG.UTF-8
+    # (bash itself cannot load that private locale, and would say so)
+    { export LOCPATH=$locales LANG=ar_EG.UTF-8 LC_ALL=ar_EG.UTF-8; } 2>/dev/null
     wine_server_up
     start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
     main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
