@@ -140,8 +140,9 @@ wine_session_stop
 
 # The real program, then the installer, each in a Wine folder and an X
 # server of its own.
-# Once more after a failure, saying so: one run in several here missed the
-# main window of a case that passes on its own (cause not yet known).
+# Once more after a failure, saying so: one run in many here once missed the
+# main window of a case that passes on its own. The first run's output says
+# what was on the screen instead.
 env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" || {
     echo "e2e_wine.sh failed; running it once more"
     env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe"
