@@ -248,6 +248,13 @@ qint64 statusField(const char *name)
 
 int peak(const char *path)
 {
+    // The loader's code paged in first, as in load(): its pages are the
+    // program's own, not the cost of this file.
+    {
+        TipList small;
+        if (!LoadTips(warmUpFile(), small).ok())
+            return 2;
+    }
     // Reset the high-water mark so the peak below is this load's alone.
     std::ofstream("/proc/self/clear_refs") << "5";
     const qint64 before = statusField("VmHWM:");
