@@ -1,5 +1,7 @@
 #include "ini_document.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -230,25 +232,33 @@ QByteArray IniDocument::text() const
     return out;
 }
 
-std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
+const IniDocument::Entry *IniDocument::find(const QString &section, const QString &key, bool anyCase) const
 {
-    for (const Qt::CaseSensitivity sectionCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
-        for (const Qt::CaseSensitivity keyCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+    static constexpr Qt::CaseSensitivity kBoth[] = {Qt::CaseSensitive, Qt::CaseInsensitive};
+    for (const Qt::CaseSensitivity sectionCase : kBoth) {
+        for (const Qt::CaseSensitivity keyCase : kBoth) {
+            if (anyCase && keyCase == Qt::CaseSensitive)
+                continue;
             for (const Section &s : m_sections) {
                 if (!s.hasHeader || s.name.compare(section, sectionCase) != 0)
                     continue;
                 // The last of repeated keys counts.
                 for (auto e = s.entries.crbegin(); e != s.entries.crend(); ++e) {
-                    if (e->key.compare(key, keyCase) == 0) {
-                        const QByteArray &line = e->line;
-                        return unescapedValue(
-                            QString::fromUtf8(trimmed(line.mid(line.indexOf('=') + 1))));
-                    }
+                    if (e->key.compare(key, keyCase) == 0)
+                        return &*e;
                 }
             }
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
+{
+    const Entry *e = find(section, key, false);
+    if (!e)
+        return std::nullopt;
+    return unescapedValue(QString::fromUtf8(trimmed(e->line.mid(e->line.indexOf('=') + 1))));
 }
 
 void IniDocument::removeValue(const QString &section, const QString &key)
@@ -279,21 +289,63 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         m_sections.append(Section{section, true, {}});
         target = m_sections.size() - 1;
     }
-    Section &into = m_sections[target];
+    // The merged section holds, for each spelling of each key, the line that
+    // was read for it, so that no value changes by the merge. The line read
+    // for a spelling found nowhere goes last among its key's spellings:
+    // the same key spelled as that line is gets that very line (see find).
+    // Worked out in one pass, as find() would for each spelling, since the
+    // file may hold many lines.
+    struct Found {
+        QHash<QString, Entry> exactSpelling; // key as spelled -> line
+        QHash<QString, Entry> anySpelling;   // key case-folded -> line
+    };
+    const bool exactSection = m_sections[target].name == section;
+    Found inExact, inFirst; // the exactly spelled section; the first section holding the key
+    QList<const Entry *> order;
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        const Section &s = m_sections[i];
+        if (!s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        Found here;
+        for (const Entry &e : s.entries) {
+            here.exactSpelling.insert(e.key, e); // the last of repeated keys counts
+            here.anySpelling.insert(e.key.toCaseFolded(), e);
+            order << &e;
+        }
+        if (exactSection && i == target)
+            inExact = here;
+        for (auto e = here.exactSpelling.cbegin(); e != here.exactSpelling.cend(); ++e)
+            inFirst.exactSpelling.insert(e.key(), inFirst.exactSpelling.value(e.key(), e.value()));
+        for (auto e = here.anySpelling.cbegin(); e != here.anySpelling.cend(); ++e)
+            inFirst.anySpelling.insert(e.key(), inFirst.anySpelling.value(e.key(), e.value()));
+    }
+    QList<Entry> merged, last;
+    QSet<QString> seen;
+    for (const Entry *e : std::as_const(order)) {
+        if (seen.contains(e->key))
+            continue;
+        seen.insert(e->key);
+        const QString folded = e->key.toCaseFolded();
+        const Entry &any = inExact.anySpelling.contains(folded) ? inExact.anySpelling[folded]
+                                                                : inFirst.anySpelling[folded];
+        if (any.key == e->key)
+            last << any;
+        else if (inExact.exactSpelling.contains(e->key))
+            merged << inExact.exactSpelling[e->key];
+        else if (inExact.anySpelling.contains(folded))
+            merged << inExact.anySpelling[folded];
+        else
+            merged << inFirst.exactSpelling[e->key];
+    }
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         Section &s = m_sections[i];
-        if (i == target || !s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const Entry &e : std::as_const(s.entries)) {
-            const bool known = std::any_of(into.entries.cbegin(), into.entries.cend(), [&](const Entry &x) {
-                return x.key.compare(e.key, Qt::CaseInsensitive) == 0;
-            });
-            if (!known)
-                into.entries.append(e);
+        if (i != target && s.hasHeader && s.name.compare(section, Qt::CaseInsensitive) == 0) {
+            s.entries.clear();
+            s.hasHeader = false; // written no more
         }
-        s.entries.clear();
-        s.hasHeader = false; // written no more
     }
+    Section &into = m_sections[target];
+    into.entries = merged + last;
     into.name = section;
 
     const QByteArray line = (escapedKey(key) + u'=' + escapedValue(text)).toUtf8();

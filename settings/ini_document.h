@@ -25,7 +25,7 @@ public:
     // over other spellings. No value when absent.
     std::optional<QString> value(const QString &section, const QString &key) const;
     // Every spelling of `section` becomes one section named so, holding the
-    // keys of all (the exactly spelled one's first); every spelling of `key`
+    // keys of all, each still reading as before; every spelling of `key`
     // there gives way to `key` = `text`.
     void setValue(const QString &section, const QString &key, const QString &text);
     // Every spelling of `key` in every spelling of `section` is gone.
@@ -46,6 +46,10 @@ private:
         bool hasHeader = false;
         QList<Entry> entries;
     };
+    // The line value() reads for `key`; with `anyCase`, as for a spelling of
+    // the key that no line has.
+    const Entry *find(const QString &section, const QString &key, bool anyCase) const;
+
     QList<Section> m_sections;
 };
 

@@ -309,6 +309,9 @@ void TestSettings::sectionIgnoresLetterCase_data()
     // The exact spelling wins; keys only the other one has still count.
     QTest::newRow("two spellings") << QByteArray("[Options]\nStart=2\n[oPtIoNs]\nStart=3\nOrder=True\n") << 2
                                    << true;
+    // The last of repeated keys counts, also once the sections are merged.
+    QTest::newRow("a key repeated in the other spelling")
+        << QByteArray("[Options]\nStart=2\n[options]\nOrder=False\nOrder=True\nStart=7\n") << 2 << true;
     QTest::newRow("another section too")
         << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
 }
