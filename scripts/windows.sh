@@ -86,7 +86,7 @@ build_qt() {
         echo "Windows Qt $qt_version: $qt_prefix"
         return 0
     fi
-    echo "Building Qt $qt_version for Windows once, into $qt_prefix (about an hour on 2 cores)"
+    echo "Building Qt $qt_version for Windows once, into $qt_prefix (half an hour to an hour on 2 cores)"
     local start=$SECONDS base
     base=$(qt_source qt6-base qt6-base-dev)
     local work=$cache/build-$qt_key
