@@ -36,3 +36,13 @@ wait_exit() {
     APP_PID=""
     [ "$rc" -eq 0 ] || fail "the program exited with $rc"
 }
+
+# Whether display :$1 answers and is served by our own Xvfb ($2). Two runs
+# may pick the same display number at once; the one whose server could not
+# start would otherwise carry on with the other's, and lose it when that run
+# ends.
+x_server_ready() {
+    local num=$1 pid=$2
+    [ "$(tr -d ' \n' <"/tmp/.X$num-lock" 2>/dev/null)" = "$pid" ] || return 1
+    DISPLAY=":$num" xdotool getdisplaygeometry >/dev/null 2>&1
+}

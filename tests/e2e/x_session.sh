@@ -55,7 +55,7 @@ start_x() {
         local _
         for _ in $(seq 100); do
             kill -0 "$XVFB_PID" 2>/dev/null || break
-            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            x_server_ready "$num" "$XVFB_PID" && return 0
             sleep 0.1
         done
         kill "$XVFB_PID" 2>/dev/null || true

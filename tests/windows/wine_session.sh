@@ -3,6 +3,7 @@
 # scripts; a script that finds WINEPREFIX and DISPLAY set uses those.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../common/x_windows.sh"
 
 # Quiet, and no offer to download Mono or Gecko, which nothing here uses.
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -38,7 +39,7 @@ wine_session_start() {
         WINE_XVFB_PID=$!
         export DISPLAY=":$num"
         for _ in $(seq 100); do
-            xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
+            x_server_ready "$num" "$WINE_XVFB_PID" && break 2
             kill -0 "$WINE_XVFB_PID" 2>/dev/null || break
             sleep 0.1
         done
