@@ -232,33 +232,25 @@ QByteArray IniDocument::text() const
     return out;
 }
 
-const IniDocument::Entry *IniDocument::find(const QString &section, const QString &key, bool anyCase) const
+std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
 {
-    static constexpr Qt::CaseSensitivity kBoth[] = {Qt::CaseSensitive, Qt::CaseInsensitive};
-    for (const Qt::CaseSensitivity sectionCase : kBoth) {
-        for (const Qt::CaseSensitivity keyCase : kBoth) {
-            if (anyCase && keyCase == Qt::CaseSensitive)
-                continue;
+    for (const Qt::CaseSensitivity sectionCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const Qt::CaseSensitivity keyCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
             for (const Section &s : m_sections) {
                 if (!s.hasHeader || s.name.compare(section, sectionCase) != 0)
                     continue;
                 // The last of repeated keys counts.
                 for (auto e = s.entries.crbegin(); e != s.entries.crend(); ++e) {
-                    if (e->key.compare(key, keyCase) == 0)
-                        return &*e;
+                    if (e->key.compare(key, keyCase) == 0) {
+                        const QByteArray &line = e->line;
+                        return unescapedValue(
+                            QString::fromUtf8(trimmed(line.mid(line.indexOf('=') + 1))));
+                    }
                 }
             }
         }
     }
-    return nullptr;
-}
-
-std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
-{
-    const Entry *e = find(section, key, false);
-    if (!e)
-        return std::nullopt;
-    return unescapedValue(QString::fromUtf8(trimmed(e->line.mid(e->line.indexOf('=') + 1))));
+    return std::nullopt;
 }
 
 void IniDocument::removeValue(const QString &section, const QString &key)
@@ -290,11 +282,11 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         target = m_sections.size() - 1;
     }
     // The merged section holds, for each spelling of each key, the line that
-    // was read for it, so that no value changes by the merge. The line read
-    // for a spelling found nowhere goes last among its key's spellings:
-    // the same key spelled as that line is gets that very line (see find).
-    // Worked out in one pass, as find() would for each spelling, since the
-    // file may hold many lines.
+    // value() read for it, so that no value changes by the merge. The line
+    // read for a spelling found nowhere goes last among its key's spellings:
+    // the key spelled as that line is reads that very line too. Worked out
+    // in one pass rather than a value() per spelling, since the file may hold
+    // many lines.
     struct Found {
         QHash<QString, Entry> exactSpelling; // key as spelled -> line
         QHash<QString, Entry> anySpelling;   // key case-folded -> line
@@ -302,6 +294,12 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const bool exactSection = m_sections[target].name == section;
     Found inExact, inFirst; // the exactly spelled section; the first section holding the key
     QList<const Entry *> order;
+    const auto keepFirst = [](QHash<QString, Entry> &into, const QHash<QString, Entry> &from) {
+        for (auto e = from.cbegin(); e != from.cend(); ++e) {
+            if (!into.contains(e.key()))
+                into.insert(e.key(), e.value());
+        }
+    };
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         const Section &s = m_sections[i];
         if (!s.hasHeader || s.name.compare(section, Qt::CaseInsensitive) != 0)
@@ -314,10 +312,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         }
         if (exactSection && i == target)
             inExact = here;
-        for (auto e = here.exactSpelling.cbegin(); e != here.exactSpelling.cend(); ++e)
-            inFirst.exactSpelling.insert(e.key(), inFirst.exactSpelling.value(e.key(), e.value()));
-        for (auto e = here.anySpelling.cbegin(); e != here.anySpelling.cend(); ++e)
-            inFirst.anySpelling.insert(e.key(), inFirst.anySpelling.value(e.key(), e.value()));
+        keepFirst(inFirst.exactSpelling, here.exactSpelling);
+        keepFirst(inFirst.anySpelling, here.anySpelling);
     }
     QList<Entry> merged, last;
     QSet<QString> seen;

@@ -46,10 +46,6 @@ private:
         bool hasHeader = false;
         QList<Entry> entries;
     };
-    // The line value() reads for `key`; with `anyCase`, as for a spelling of
-    // the key that no line has.
-    const Entry *find(const QString &section, const QString &key, bool anyCase) const;
-
     QList<Section> m_sections;
 };
 

@@ -36,6 +36,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// The bytes written to `path` and loaded give the same list as the bytes
+// themselves.
+void loadsAsTheBytes(const QString &path, const QByteArray &bytes)
+{
+    writeFile(path, bytes);
+    TipList loaded;
+    QVERIFY(LoadTips(path, loaded).ok());
+    const TipList expected = TipList::fromBytes(bytes);
+    QCOMPARE(loaded.count(), expected.count());
+    QCOMPARE(loaded.encoding(), expected.encoding());
+    QCOMPARE(loaded.item(1), expected.item(1));
+    QCOMPARE(loaded.item(loaded.count()), expected.item(expected.count()));
+    QCOMPARE(entries(loaded), entries(expected));
+}
+
 TipList loadedTwoTips()
 {
     return TipList::fromBytes("one\r\ntwo\r\n");
@@ -387,17 +402,7 @@ void TestTipList::loadAtEveryBufferBoundary()
         bytes.back() = 'b'; // no sequence cut in half
     bytes += tail;
     bytes.truncate(size);
-    const QString path = m_env->path(QStringLiteral("hadith.dat"));
-    writeFile(path, bytes);
-
-    TipList loaded;
-    QVERIFY(LoadTips(path, loaded).ok());
-    const TipList expected = TipList::fromBytes(bytes);
-    QCOMPARE(loaded.count(), expected.count());
-    QCOMPARE(loaded.encoding(), expected.encoding());
-    QCOMPARE(loaded.item(1), expected.item(1));
-    QCOMPARE(loaded.item(loaded.count()), expected.item(expected.count()));
-    QCOMPARE(entries(loaded), entries(expected));
+    loadsAsTheBytes(m_env->path(QStringLiteral("hadith.dat")), bytes);
 }
 
 // The line starts go first into the spare end of the loader's buffer; short
@@ -419,16 +424,8 @@ void TestTipList::loadManyShortLines()
     QFETCH(qsizetype, size);
     QByteArray bytes = line.repeated(size / line.size() + 1);
     bytes.truncate(size);
-    const QString path = m_env->path(QStringLiteral("hadith.dat"));
-    writeFile(path, bytes);
-
-    TipList loaded;
-    QVERIFY(LoadTips(path, loaded).ok());
-    const TipList expected = TipList::fromBytes(bytes);
-    QVERIFY(expected.count() > 100000);
-    QCOMPARE(loaded.count(), expected.count());
-    for (const qint32 i : {1, 2, expected.count() / 2, expected.count() - 1, expected.count()})
-        QCOMPARE(loaded.item(i), expected.item(i));
+    QVERIFY(TipList::fromBytes(bytes).count() > 100000);
+    loadsAsTheBytes(m_env->path(QStringLiteral("hadith.dat")), bytes);
 }
 
 void TestTipList::copyOutlivesTheOriginal()
