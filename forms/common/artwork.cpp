@@ -1,94 +1,129 @@
 #include "artwork.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 
-#ifdef QUENRITH_DRAWN_ARTWORK
+#ifdef QUENRITH_HAVE_SVG
+#include <QSvgRenderer>
+#else
 #include <QDir>
-#include <QImage>
+#include <QMap>
+#endif
 
 namespace quenrith::artwork {
 
 namespace {
 
-// Without Qt's SVG support the build has drawn every picture already: the
-// icons at the usual sizes ("icon_a-48.png") and the banner at several
-// screen scales ("splash-150.png").
+// The build draws every icon as PNG at the usual icon sizes
+// ("icon_a-48.png"); without Qt's SVG support it draws the banner too, at
+// several screen scales ("splash-150.png").
 const QString kDrawn = QStringLiteral(":/quenrith/drawn/");
 
-QIcon drawnIcon(const QString &name)
+QImage readPng(const QString &path)
 {
-    QIcon icon;
-    const QStringList files = QDir(kDrawn).entryList({name + QStringLiteral("-*.png")});
-    for (const QString &file : files)
-        icon.addFile(kDrawn + file);
-    return icon;
+    // Told the format, the reader goes straight to the PNG decoder; left to
+    // guess, it first loads and asks every image plugin there is.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
-} // namespace
-
-QIcon programIcon() { return drawnIcon(QStringLiteral("icon_a")); }
-QIcon bookIcon() { return drawnIcon(QStringLiteral("icon_b")); }
-QIcon helpIcon() { return drawnIcon(QStringLiteral("icon_c")); }
-
-QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
+// A picture at one size: the PNG the build drew at that size, so showing a
+// window costs a small read rather than drawing the SVG at every size the
+// window system wants. Other sizes are drawn from the SVG, or, without SVG
+// support, made smaller from the nearest larger drawing.
+QImage drawnAt(const QString &name, int side)
 {
-    // The smallest drawing at least as large as the banner on this screen,
-    // made smaller smoothly; the largest when none is.
-    const QSize wanted = size * devicePixelRatio;
-    QImage best;
-    for (const int percent : {100, 150, 200, 300}) {
-        best = QImage(kDrawn + QStringLiteral("splash-%1.png").arg(percent));
-        if (best.width() >= wanted.width() && best.height() >= wanted.height())
-            break;
+    const QString png = kDrawn + name + u'-' + QString::number(side) + QStringLiteral(".png");
+    if (QFile::exists(png)) {
+        const QImage image = readPng(png);
+        if (!image.isNull())
+            return image;
     }
-    QPixmap pm(wanted);
-    pm.setDevicePixelRatio(devicePixelRatio);
-    pm.fill(QColor(0xcf, 0xe6, 0xf8));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), best);
-    return pm;
-}
-
-} // namespace quenrith::artwork
-
-#else
-#include <QSvgRenderer>
-
-namespace quenrith::artwork {
-
-namespace {
-
-QPixmap renderSvg(const QString &path, const QSize &pixels)
-{
-    QSvgRenderer renderer(path);
-    QPixmap pm(pixels);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+#ifdef QUENRITH_HAVE_SVG
+    QSvgRenderer renderer(QStringLiteral(":/quenrith/") + name + QStringLiteral(".svg"));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p);
-    return pm;
+    return image;
+#else
+    QMap<int, QString> drawn; // by side
+    const QString prefix = name + u'-';
+    const QStringList files = QDir(kDrawn).entryList({prefix + QStringLiteral("*.png")});
+    for (const QString &file : files)
+        drawn.insert(file.mid(prefix.size()).chopped(4).toInt(), file);
+    if (drawn.isEmpty())
+        return {};
+    const auto larger = drawn.lowerBound(side);
+    const QString &file = larger != drawn.end() ? larger.value() : drawn.last();
+    return readPng(kDrawn + file).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+#endif
 }
 
-// Qt's SVG icon engine draws each size when it is asked for. Without that
-// plugin, the drawing is rendered at the usual icon sizes instead, so
-// whatever size a window or the desktop asks for comes from a sharp picture.
-QIcon svgIcon(const QString &path)
+class ArtworkIconEngine final : public QIconEngine
 {
-    QIcon drawn(path);
-    if (!drawn.pixmap(QSize(16, 16)).isNull())
-        return drawn;
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(renderSvg(path, QSize(size, size)));
-    return icon;
-}
+public:
+    explicit ArtworkIconEngine(const QString &name) : m_name(name) {}
+
+    QIconEngine *clone() const override { return new ArtworkIconEngine(m_name); }
+    QString key() const override { return QStringLiteral("quenrith-artwork"); }
+
+    // Every picture is square and can be had at any size.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const QString cacheKey = QStringLiteral("quenrith-artwork/%1/%2/%3").arg(m_name).arg(side).arg(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm))
+            return pm;
+        pm = QPixmap::fromImage(drawnAt(m_name, side));
+        if (mode != QIcon::Normal && !pm.isNull()) {
+            // Greyed (or tinted) the way the style does it for any icon.
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            pm = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        // As many pixels as the device has, so a high-density screen gets
+        // a sharp picture.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+private:
+    const QString m_name;
+};
+
+QIcon artworkIcon(const QString &name) { return QIcon(new ArtworkIconEngine(name)); }
 
 } // namespace
 
-QIcon programIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_a.svg")); }
-QIcon bookIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_b.svg")); }
-QIcon helpIcon() { return svgIcon(QStringLiteral(":/quenrith/icon_c.svg")); }
+QIcon programIcon() { return artworkIcon(QStringLiteral("icon_a")); }
+QIcon bookIcon() { return artworkIcon(QStringLiteral("icon_b")); }
+QIcon helpIcon() { return artworkIcon(QStringLiteral("icon_c")); }
+
+#ifdef QUENRITH_HAVE_SVG
 
 QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
 {
@@ -101,6 +136,28 @@ QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
     return pm;
 }
 
-} // namespace quenrith::artwork
+#else
+
+QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
+{
+    // The smallest drawing at least as large as the banner on this screen,
+    // made smaller smoothly; the largest when none is.
+    const QSize wanted = size * devicePixelRatio;
+    QImage best;
+    for (const int percent : {100, 150, 200, 300}) {
+        best = readPng(kDrawn + QStringLiteral("splash-%1.png").arg(percent));
+        if (best.width() >= wanted.width() && best.height() >= wanted.height())
+            break;
+    }
+    QPixmap pm(wanted);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(QColor(0xcf, 0xe6, 0xf8));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), best);
+    return pm;
+}
 
 #endif
+
+} // namespace quenrith::artwork
