@@ -43,6 +43,6 @@ wait_exit() {
 # ends.
 x_server_ready() {
     local num=$1 pid=$2
-    [ "$(tr -d ' \n' <"/tmp/.X$num-lock" 2>/dev/null)" = "$pid" ] || return 1
+    [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$num-lock")" = "$pid" ] || return 1
     DISPLAY=":$num" xdotool getdisplaygeometry >/dev/null 2>&1
 }
