@@ -50,9 +50,11 @@ QImage drawnAt(const QString &name, int side)
     QSvgRenderer renderer(QStringLiteral(":/quenrith/") + name + QStringLiteral(".svg"));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+    }
     return image;
 #else
     QMap<int, QString> drawn; // by side
