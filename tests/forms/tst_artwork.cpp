@@ -20,36 +20,30 @@ using namespace quenrith;
 
 namespace {
 
-QIcon iconNamed(const QString &name)
+// Each icon by the name of its drawing.
+QIcon iconDrawnAs(const QString &file)
 {
-    if (name == QLatin1String("program"))
+    if (file == QLatin1String("icon_a"))
         return artwork::programIcon();
-    if (name == QLatin1String("book"))
+    if (file == QLatin1String("icon_b"))
         return artwork::bookIcon();
     return artwork::helpIcon();
-}
-
-QString fileOf(const QString &name)
-{
-    return name == QLatin1String("program") ? QStringLiteral("icon_a")
-           : name == QLatin1String("book")  ? QStringLiteral("icon_b")
-                                            : QStringLiteral("icon_c");
 }
 
 // The picture as it should look at `side` pixels: the SVG drawn afresh
 // where this build can draw it; otherwise the build's drawing at that size,
 // or the nearest larger one made smaller.
-QImage expected(const QString &name, int side)
+QImage expected(const QString &file, int side)
 {
 #ifdef QUENRITH_HAVE_ICON_RENDER
-    return icons::renderSvg(QStringLiteral(QUENRITH_RESOURCE_DIR "/") + fileOf(name) + QStringLiteral(".svg"),
-                            side, nullptr);
+    return icons::renderSvg(QStringLiteral(QUENRITH_RESOURCE_DIR "/") + file + QStringLiteral(".svg"), side,
+                            nullptr);
 #else
     int drawn = 256;
     for (const int usual : {128, 64, 48, 32, 24, 22, 16})
         if (usual >= side)
             drawn = usual;
-    return QImage(QStringLiteral(":/quenrith/drawn/%1-%2.png").arg(fileOf(name)).arg(drawn))
+    return QImage(QStringLiteral(":/quenrith/drawn/%1-%2.png").arg(file).arg(drawn))
         .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 #endif
 }
@@ -102,31 +96,31 @@ private slots:
 
 void TestArtwork::everySize_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<int>("side");
     // The window system asks 16, 32, 64 and 128 of a window's icon; the
     // picture box asks 32 at the usual density.
     for (const int side : {16, 32, 64, 128, 256})
-        QTest::addRow("program, drawn at %d", side) << "program" << side;
-    QTest::newRow("book, drawn at 32") << "book" << 32;
-    QTest::newRow("help, drawn at 16") << "help" << 16;
-    QTest::newRow("program at 40, not drawn") << "program" << 40;
-    QTest::newRow("book at 100, not drawn") << "book" << 100;
-    QTest::newRow("help at 20, not drawn") << "help" << 20;
-    QTest::newRow("program at 12, below every drawing") << "program" << 12;
-    QTest::newRow("program at 300, above every drawing") << "program" << 300;
+        QTest::addRow("program, drawn at %d", side) << "icon_a" << side;
+    QTest::newRow("book, drawn at 32") << "icon_b" << 32;
+    QTest::newRow("help, drawn at 16") << "icon_c" << 16;
+    QTest::newRow("program at 40, not drawn") << "icon_a" << 40;
+    QTest::newRow("book at 100, not drawn") << "icon_b" << 100;
+    QTest::newRow("help at 20, not drawn") << "icon_c" << 20;
+    QTest::newRow("program at 12, below every drawing") << "icon_a" << 12;
+    QTest::newRow("program at 300, above every drawing") << "icon_a" << 300;
 }
 
 void TestArtwork::everySize()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, file);
     QFETCH(int, side);
-    const QIcon icon = iconNamed(name);
+    const QIcon icon = iconDrawnAs(file);
     QVERIFY(!icon.isNull());
     const QPixmap pm = icon.pixmap(QSize(side, side));
     QCOMPARE(pm.size(), QSize(side, side));
     // The same drawing, up to the rounding of a stored PNG.
-    const int d = difference(pm.toImage(), expected(name, side));
+    const int d = difference(pm.toImage(), expected(file, side));
     QVERIFY2(d <= 2, qPrintable(QStringLiteral("differs by %1").arg(d)));
     // Asked again, the same picture (from the cache, keyed by size).
     QCOMPARE(icon.pixmap(QSize(side, side)).toImage(), pm.toImage());
