@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtEndian>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -19,15 +18,21 @@ constexpr quint16 kIconType = 3;
 constexpr quint16 kGroupIconType = 14;
 constexpr quint16 kVersionType = 16;
 
-quint16 word(const QByteArray &b, qsizetype at)
+// Little-endian, 0 past the end. Read byte by byte: through a 2-byte copy
+// GCC's sanitizer build cannot see the bounds check and warns.
+quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
 {
-    return at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+    if (at < 0 || at + bytes > b.size())
+        return 0;
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | uchar(b.at(at + i));
+    return value;
 }
 
-quint32 dword(const QByteArray &b, qsizetype at)
-{
-    return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
-}
+quint16 word(const QByteArray &b, qsizetype at) { return quint16(littleEndian(b, at, 2)); }
+
+quint32 dword(const QByteArray &b, qsizetype at) { return littleEndian(b, at, 4); }
 
 qsizetype align4(qsizetype n) { return (n + 3) & ~qsizetype(3); }
 
