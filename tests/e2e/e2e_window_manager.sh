@@ -28,7 +28,7 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' \
-    || fail "openbox did not start: $(cat "$E2E_TMP/wm.txt")"
+    || { x_server_state; fail "openbox did not start: $(cat "$E2E_TMP/wm.txt")"; }
 
 # The property as xprop prints it, without its name.
 prop() { xprop -id "$1" "$2" 2>/dev/null | sed 's/^[^=]*= *//; s/^[^:]*: *//'; }

@@ -25,6 +25,19 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Whether the test's X server still runs, and what it printed: a display
+# lost in the middle of a test shows as a window that never appears.
+x_server_state() {
+    [ -n "$XVFB_PID" ] || return 0
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+        echo "--- the X server ($DISPLAY) is running" >&2
+    else
+        echo "--- the X server ($DISPLAY) has ended" >&2
+    fi
+    [ -s "$E2E_TMP/xvfb.txt" ] && { echo "--- its output:" >&2; tail -n 20 "$E2E_TMP/xvfb.txt" >&2; }
+    return 0
+}
+
 # Fails with what the program printed and whether it is still running.
 # The output is in $APP_OUT, by default $E2E_TMP/out.txt.
 fail_with_output() {
@@ -36,6 +49,7 @@ fail_with_output() {
         APP_PID=""
         echo "--- the program had ended with $rc" >&2
     fi
+    x_server_state
     fail "$@"
 }
 
@@ -49,7 +63,7 @@ start_x() {
     for attempt in $(seq 20); do
         num=$((200 + RANDOM % 800))
         [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
-        Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.txt" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$num"
         local _
