@@ -24,7 +24,7 @@ cd "$E2E_TMP/work"
 # the stages it reports go to $E2E_TMP/stages-<which>.txt.
 run_once() {
     local start end
-    rm -rf "$HOME/.config" "$HOME/.qttest" Regtemp.reg
+    rm -rf "$HOME/.config" "$HOME/.qttest"
     start=$(date +%s%N)
     QUENRITH_T0=$start "$bench" "$1" >/dev/null 2>"$E2E_TMP/stderr.txt" || fail "$1 did not show its window"
     end=$(date +%s%N)

@@ -28,8 +28,5 @@ if [ "$had_entry" = no ] && [ -f "$entry" ] && grep -qx 'X-Quenrith-Autostart=tr
     echo "  which starts $(readlink -f build/app/quenrith)."
     echo "To undo it, untick \"Load when windows starts\" in the program's Options window and"
     echo "press its OK, or remove that file."
-    if [ -f Regtemp.reg ]; then
-        echo "Regtemp.reg, here in $PWD, is the same registration for Windows; Linux does not use it."
-    fi
 fi
 exit "$status"

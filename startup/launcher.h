@@ -1,6 +1,7 @@
 #pragma once
 // What acts on the registration file once it is written. On Windows the
-// registry editor imports it silently; elsewhere another launcher stands in.
+// registry editor imports it silently; elsewhere another launcher stands in
+// and the file is not written.
 // Tests put their own in place to see what would have been started.
 
 #include <QString>
@@ -24,8 +25,8 @@ public:
     // directory recorded at load, a backslash and "Regtemp.reg"); `mode` is
     // 1 to register and 0 to blank the entry.
     virtual StartupResult launch(const QString &regFile, qint32 mode) = 0;
-    // Whether it reads the registration file; when it does not, it acts even
-    // if the file could not be written.
+    // Whether it reads the registration file; when it does not, the file is
+    // not written at all.
     virtual bool needsRegistrationFile() const { return true; }
 };
 

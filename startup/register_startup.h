@@ -1,8 +1,9 @@
 #pragma once
 // Registering the program to start at login, or blanking that entry: write
 // the registry import file "Regtemp.reg" into the working directory, then
-// hand it to the platform's launcher. The file keeps the same bytes on every
-// platform.
+// hand it to the platform's launcher. The file is written only for a
+// launcher that reads it (the registry editor on Windows); its bytes do not
+// depend on the platform.
 
 #include "launcher.h"
 
@@ -30,10 +31,10 @@ QString RegistrationFilePath(const QString &startDir);
 
 namespace Module1 {
 
-// Writes the file for Module1::StartDir and starts the launcher. Failures
-// (a line break in the directory name, a file that cannot be written, a
-// launcher that cannot start) come back in the result; nothing is launched
-// after a failure.
+// Writes the file for Module1::StartDir when the launcher reads it, and
+// starts the launcher. Failures (a line break in the directory name, a file
+// that cannot be written, a launcher that cannot start) come back in the
+// result; nothing is launched after a failure.
 StartupResult RegisterStartup(qint32 mode);
 
 } // namespace Module1

@@ -204,13 +204,15 @@ settings_read_only_folder() {
 workdir_read_only() {
     numbered_tips >"$C/prog/hadith.dat"
     chmod 555 "$C/work"
+    # Nothing is written there on Linux: start at login is the autostart
+    # entry, without a word.
     c_user=nobody c_text='regex:^Saying ([1-9]|10)$'
-    c_warn='^quenrith: could not register to start at login: Regtemp\.reg could not be written: .*$'
+    c_after='[ -f "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "not registered at login"'
 }
 workdir_deleted_before_start() {
     numbered_tips >"$C/prog/hadith.dat"
     c_start=cwd_deleted c_text='regex:^Saying ([1-9]|10)$'
-    c_warn='^(quenrith: could not register to start at login: .*|QFileSystemEngine::currentPath: .*)$'
+    c_warn='^QFileSystemEngine::currentPath: .*$'
 }
 workdir_deleted_after_start() {
     numbered_tips >"$C/prog/hadith.dat"
@@ -259,7 +261,7 @@ link_regtemp() {
     # The working folder may be shared, such as /tmp.
     plant_link "$C/work/Regtemp.reg"
     c_text='regex:^Saying ([1-9]|10)$'
-    c_after+='; [ -f "$C/work/Regtemp.reg" ] && [ ! -L "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg is not our own file"'
+    c_after+='; [ "$(readlink "$C/work/Regtemp.reg")" = "$C/victim" ] || case_fail "the link was replaced"'
 }
 link_regtemp_dangling() {
     numbered_tips >"$C/prog/hadith.dat"

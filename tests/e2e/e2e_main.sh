@@ -30,10 +30,10 @@ wait_exit 30
 # Tip 5 shown at start, tip 6 after Alt+N: the close stores 6.
 [ "$(setting Start)" = "6" ] || fail "Start is '$(setting Start)', expected 6"
 
-reg="$E2E_TMP/work/Regtemp.reg"
-[ -f "$reg" ] || fail "no Regtemp.reg in the working directory"
-expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="%s\\\\quenrith.exe"\r\n\r\n' "$E2E_TMP/work" | od -c)
-[ "$(od -c <"$reg")" = "$expected" ] || { od -c "$reg"; fail "Regtemp.reg differs"; }
+# The Windows registry file is for Windows only: the working folder stays
+# as it was.
+left=$(ls -A "$E2E_TMP/work")
+[ -z "$left" ] || fail "the first run left files in the working folder: $left"
 
 # On Linux the first run also asks the desktop to start the program at login.
 entry="$XDG_CONFIG_HOME/autostart/quenrith.desktop"

@@ -494,29 +494,29 @@ void TestAutostart::registerStartupWithThePlatformLauncher()
 #ifdef Q_OS_WIN
     QSKIP("Windows uses the registry editor");
 #else
+    // The autostart entry only: no Windows registry file in the working
+    // folder, whatever the mode.
     const QString entry = XdgAutostartLauncher().entryPath();
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
-    const QByteArray header =
-        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
 
     StartupResult result = Module1::RegisterStartup(1);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(readAll(regFile), header + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n");
     QVERIFY(QFileInfo(entry).isFile());
     const QString text = QString::fromUtf8(readAll(entry));
     QCOMPARE(decodeExec(entryValue(text, QStringLiteral("Exec")).value_or(QString())).value_or(QStringList()),
              QStringList{QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()});
 
-    // Another mode writes only the file's header and leaves the entry.
+    // Another mode leaves the entry.
     result = Module1::RegisterStartup(2);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(readAll(regFile), header);
     QCOMPARE(QString::fromUtf8(readAll(entry)), text);
 
     result = Module1::RegisterStartup(0);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(readAll(regFile), header + "\"Quenrith\"=\"\"\r\n");
     QVERIFY(!QFileInfo::exists(entry));
+    QVERIFY(!QFileInfo::exists(regFile));
+    QCOMPARE(QDir(m_env->workDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 #endif
 }
 
@@ -530,9 +530,7 @@ void TestAutostart::registerStartupReportsAutostartFailure()
     const StartupResult result = Module1::RegisterStartup(1);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
-    // The registration file is still written first, as before.
-    QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")),
-             RegistrationFileContent(1, Module1::StartDir).value_or("<refused>"));
+    QVERIFY(!QFileInfo::exists(m_env->workDir() + QStringLiteral("/Regtemp.reg")));
 #endif
 }
 
@@ -544,14 +542,15 @@ void TestAutostart::turningOffWithoutTheRegistrationFile()
     QVERIFY(Module1::RegisterStartup(1).ok);
     const QString entry = XdgAutostartLauncher().entryPath();
     QVERIFY(QFileInfo(entry).isFile());
-    // A folder where Regtemp.reg goes: the entry is still removed.
+    // A folder, or a working folder whose name the registration file could
+    // not hold, does not stand in the way: the entry is still removed.
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
-    QVERIFY(QFile::remove(regFile));
     QVERIFY(QDir().mkdir(regFile));
+    Module1::StartDir = QStringLiteral("/home/a\nb");
     const StartupResult result = Module1::RegisterStartup(0);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QStringLiteral("Regtemp.reg")), qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entry));
+    QVERIFY(QFileInfo(regFile).isDir());
 #endif
 }
 

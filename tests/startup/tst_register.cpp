@@ -184,27 +184,35 @@ void TestRegister::launcherFailureIsReported()
 void TestRegister::launcherWithoutTheFileStillActs_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("turning it off") << 0;
-    QTest::newRow("turning it on") << 1;
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<bool>("folderInThePlace");
+    QTest::newRow("turning it on") << 1 << "/home/amina" << false;
+    QTest::newRow("turning it off") << 0 << "/home/amina" << false;
+    // Neither stops a launcher that never reads the file.
+    QTest::newRow("a folder where the file would go") << 1 << "/home/amina" << true;
+    QTest::newRow("a line break in the folder's name") << 0 << "/home/a\nb" << false;
 }
 
 void TestRegister::launcherWithoutTheFileStillActs()
 {
-    // An autostart entry does not need the file: it is still changed, and
-    // the file that could not be written is reported beside it.
+    // An autostart entry does not read the file, so none is written: a
+    // Windows registry file would only litter the user's folder.
     QFETCH(int, mode);
+    QFETCH(QString, startDir);
+    QFETCH(bool, folderInThePlace);
     m_launcher->needsFile = false;
-    QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
-    Module1::StartDir = QStringLiteral("/home/amina");
+    if (folderInThePlace)
+        QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
+    Module1::StartDir = startDir;
     const StartupResult result = Module1::RegisterStartup(mode);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QStringLiteral("Regtemp.reg could not be written")), qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(m_launcher->modes, QList<qint32>{mode});
+    QCOMPARE(QFileInfo(QStringLiteral("Regtemp.reg")).isDir(), folderInThePlace);
+    QCOMPARE(QFileInfo::exists(QStringLiteral("Regtemp.reg")), folderInThePlace);
 
-    m_launcher->fail = true; // both reported
-    const StartupResult both = Module1::RegisterStartup(mode);
-    QVERIFY(both.error.contains(QStringLiteral("Regtemp.reg")));
-    QVERIFY(both.error.contains(QStringLiteral("cannot start")));
+    m_launcher->fail = true;
+    const StartupResult failed = Module1::RegisterStartup(mode);
+    QCOMPARE(failed.error, QStringLiteral("cannot start"));
 }
 
 void TestRegister::linkInTheFilesPlace()
