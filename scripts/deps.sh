@@ -9,6 +9,9 @@ deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)
 # What a screen reader reads (AT-SPI on a private bus) and a real window manager.
 deps_test+=(dbus at-spi2-core gir1.2-atspi-2.0 python3-gi openbox imagemagick)
+# Looks of dark desktops that tst_contrast draws the windows under: the
+# Adwaita-Dark style and the GTK platform theme.
+deps_test+=(adwaita-qt6 qt6-gtk-platformtheme)
 # libFuzzer and the sanitizer runtimes for clang (scripts/fuzz.sh).
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source

@@ -5,12 +5,19 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTextBoundaryFinder>
 #include <QVariant>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace quenrith {
 
@@ -95,6 +102,73 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title)
 {
     return named(new QGroupBox(title, parent), name);
+}
+
+namespace {
+
+// A frame that keeps its outline: where the style draws frames without one
+// (Adwaita does), it draws its own, so that what it holds stays apart from
+// what lies beside it.
+class OutlinedFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QGroupBox::paintEvent(event);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        if (styleDrawsOutline(option))
+            return;
+        QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+        // Below the title, never through it.
+        if (!title().isEmpty())
+            frame.setTop(std::max(frame.top(),
+                                  style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                          QStyle::SC_GroupBoxLabel, this).bottom() + 1));
+        // Between the face and the text, where a style's own outline lies.
+        const QColor face = palette().color(backgroundRole());
+        const QColor text = palette().color(foregroundRole());
+        const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(mix(face.red(), text.red()), mix(face.green(), text.green()),
+                              mix(face.blue(), text.blue())));
+        painter.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+
+private:
+    // Whether the style's frame, drawn alone on the face, shows at all.
+    bool styleDrawsOutline(QStyleOptionGroupBox option) const
+    {
+        option.subControls = QStyle::SC_GroupBoxFrame;
+        option.text.clear();
+        const QColor face = palette().color(backgroundRole());
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(face);
+        {
+            QPainter painter(&image);
+            style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+        }
+        const int faceGrey = qGray(face.rgb());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::abs(qGray(line[x]) - faceGrey) >= 10)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QGroupBox *makeOutlinedFrame(QWidget *parent, const char *name, const QString &title)
+{
+    return named(new OutlinedFrame(title, parent), name);
 }
 
 QPlainTextEdit *makeReadOnlyTextBox(QWidget *parent, const char *name, const QString &accessibleName)

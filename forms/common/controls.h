@@ -27,6 +27,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text);
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QColor &colour);
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text);
 QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title);
+// A frame whose outline shows under every style: one is drawn where the
+// style draws frames without it.
+QGroupBox *makeOutlinedFrame(QWidget *parent, const char *name, const QString &title);
 // A text box the user may select and copy from but not edit, with its
 // vertical scroll bar always shown; Tab moves on rather than typing.
 QPlainTextEdit *makeReadOnlyTextBox(QWidget *parent, const char *name, const QString &accessibleName);

@@ -6,6 +6,7 @@
 #include "modal_guard.h"
 #include "twip_layout.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -16,15 +17,19 @@ namespace quenrith {
 namespace {
 
 // One stroke of the etched separator: a filled strip of one colour.
-QWidget *makeLine(QWidget *parent, const char *name, const QColor &colour)
+QWidget *makeLine(QWidget *parent, const char *name)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(QLatin1StringView(name));
     line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
+    return line;
+}
+
+void setLineColour(QWidget *line, const QColor &colour)
+{
+    QPalette pal;
     pal.setColor(QPalette::Window, colour);
     line->setPalette(pal);
-    return line;
 }
 
 } // namespace
@@ -38,18 +43,33 @@ frmAbout::frmAbout(QWidget *parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quenrith!"));
     setWindowIcon(artwork::bookIcon());
-    // The labels' text is black, so the face behind them is fixed too: a
-    // dark desktop would leave them unreadable.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 240, 240));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
     setAutoFillBackground(true);
     new ModalGuard(this);
     buildControls();
+    applyFace();
 }
 
 frmAbout::~frmAbout() = default;
+
+void frmAbout::applyFace()
+{
+    // On a light desktop: the light grey face under black text the window
+    // has always had. On a dark one, the desktop's own face and text, as
+    // the button has: a light window would glare on the dark desktop.
+    const QPalette desktop = QApplication::palette(this);
+    const bool dark = desktop.color(QPalette::Window).lightness()
+                      < desktop.color(QPalette::WindowText).lightness();
+    QPalette pal;
+    if (!dark) {
+        pal.setColor(QPalette::Window, QColor(240, 240, 240));
+        pal.setColor(QPalette::WindowText, Qt::black);
+    }
+    setPalette(pal); // with no colour set, everything follows the desktop
+    // The etched separator: a dark stroke over a light one, in the face's
+    // own shades when the face is dark.
+    setLineColour(m_ui.Line1_1, dark ? desktop.color(QPalette::Dark) : QColor(128, 128, 128));
+    setLineColour(m_ui.Line1_0, dark ? desktop.color(QPalette::Light) : QColor(Qt::white));
+}
 
 void frmAbout::showEvent(QShowEvent *event)
 {
@@ -82,7 +102,7 @@ void frmAbout::buildControls()
 
     c.Label1 = makeLabel(this, "Label1", QStringLiteral("Bismillah Rahman Rahim"));
     layout.place(c.Label1, 90, 90, 1875, 255);
-    c.lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quenrith"), Qt::black);
+    c.lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quenrith"));
     layout.place(c.lblTitle, 2235, 390, 1410, 240);
     c.lblVersion = makeLabel(this, "lblVersion", QStringLiteral("Version  1.0"));
     layout.place(c.lblVersion, 2430, 675, 1065, 225);
@@ -92,18 +112,18 @@ void frmAbout::buildControls()
     c.picIcon->setAccessibleName(QStringLiteral("Quenrith"));
     layout.place(c.picIcon, 4755, 195, 480, 480);
 
-    c.lblDescription = makeLabel(this, "lblDescription", descriptionText(), Qt::black);
+    c.lblDescription = makeLabel(this, "lblDescription", descriptionText());
     c.lblDescription->setWordWrap(true);
     c.lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout.place(c.lblDescription, 960, 1290, 3885, 645);
 
-    c.Line1_0 = makeLine(this, "Line1(0)", Qt::white);
-    c.Line1_1 = makeLine(this, "Line1(1)", QColor(128, 128, 128));
+    c.Line1_0 = makeLine(this, "Line1(0)");
+    c.Line1_1 = makeLine(this, "Line1(1)");
 
     c.cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"));
     layout.place(c.cmdOK, 4245, 2625, 1260, 345);
 
-    c.lblDisclaimer = makeLabel(this, "lblDisclaimer", disclaimerText(), Qt::black);
+    c.lblDisclaimer = makeLabel(this, "lblDisclaimer", disclaimerText());
     c.lblDisclaimer->setWordWrap(true);
     c.lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Cut at the window's bottom edge (3225), where the label's last

@@ -41,6 +41,7 @@ public:
 
 private:
     void buildControls();
+    void applyFace();
     void cmdOK_Click();
 
     Controls m_ui;

@@ -83,12 +83,14 @@ void frmTip::buildControls()
     c.TipText = makeReadOnlyTextBox(this, "TipText", QStringLiteral("Hadith"));
     layout.place(c.TipText, 150, 795, 3570, 2355);
 
-    c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Narrated by :"));
+    // The narrator and the source lie side by side: framed under every
+    // style, or the two read as one line.
+    c.Frame1 = makeOutlinedFrame(this, "Frame1", QStringLiteral("Narrated by :"));
     layout.place(c.Frame1, 105, 3180, 3300, 570);
     c.Label2 = makeLabel(c.Frame1, "Label2", QStringLiteral("Loading..."));
     layout.place(c.Label2, 120, 240, 3075, 285);
 
-    c.Frame2 = makeFrame(this, "Frame2", QStringLiteral("Source :"));
+    c.Frame2 = makeOutlinedFrame(this, "Frame2", QStringLiteral("Source :"));
     layout.place(c.Frame2, 3420, 3180, 2580, 570);
     c.Label3 = makeLabel(c.Frame2, "Label3", QStringLiteral("Loading.."));
     layout.place(c.Label3, 90, 240, 2430, 270);

@@ -2,7 +2,10 @@
 # Screenshots of the main window with the bundled collections, under Xvfb:
 # main.png (the English), main-arabic.png (the Arabic collection),
 # main-bilingual.png (Show Arabic Text), main-context-menu.png (the menu
-# with its Collection entries) and main-scale2.png (twice the scale).
+# with its Collection entries) and main-scale2.png (twice the scale); the
+# about and help windows opened from their buttons (about.png, help.png);
+# and the Arabic collection under the Adwaita-Dark style
+# (main-arabic-adwaita-dark.png), where adwaita-qt6 is installed.
 # Usage: screenshots.sh <quenrith build folder holding the program and
 # both collections> <output folder>
 source "$(dirname "$0")/x_session.sh"
@@ -25,11 +28,23 @@ run() {
     focus_window "$main"
     sleep 1
 }
-# The window with a margin of the screen around it, as on a desktop.
+# The main window with a margin of the screen around it, as on a desktop.
 shot() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$main")"
     import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" "$out/$1"
+    echo "$out/$1"
+}
+# A click in the middle of the main window's button at these twips (of the
+# window's 6075).
+click_button() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + $1 * WIDTH / 6075)) $((Y + $2 * WIDTH / 6075)) click 1
+}
+# Another window alone: a margin would show the main window behind it.
+shot_window() {
+    import -window "$2" "$out/$1"
     echo "$out/$1"
 }
 stop() {
@@ -40,6 +55,18 @@ stop() {
 
 run '' QUENRITH_NONE=1
 shot main.png
+# "About " at 4830, 1185 and "Help!" at 4830, 1560, each 1215 x 375.
+click_button 5437 1372
+about=$(wait_window "About Quenrith!" 30) || fail_with_output "the about window did not open"
+sleep 1
+shot_window about.png "$about"
+focus_window "$about"
+press Escape
+wait_gone "About Quenrith!" 30 || fail "the about window stayed"
+click_button 5437 1747
+help=$(wait_window "Help!" 30) || fail_with_output "the help window did not open"
+sleep 1
+shot_window help.png "$help"
 stop
 run $'Collection=Arabic\n' QUENRITH_NONE=1
 shot main-arabic.png
@@ -59,3 +86,10 @@ stop
 run '' QT_SCALE_FACTOR=2
 shot main-scale2.png
 stop
+if compgen -G "/usr/lib/*/qt6/plugins/styles/adwaita.so" >/dev/null; then
+    run $'Collection=Arabic\n' QT_STYLE_OVERRIDE=adwaita-dark
+    shot main-arabic-adwaita-dark.png
+    stop
+else
+    echo "adwaita-qt6 is not installed: no main-arabic-adwaita-dark.png"
+fi

@@ -67,6 +67,7 @@ private slots:
     void windowLooks();
     void aboutPlacedFromTheScreenCorner();
     void helpCentred();
+    void etchedSeparator_data();
     void etchedSeparator();
     void aboutIcon();
     void keys_data();
@@ -336,8 +337,24 @@ void TestAboutHelp::helpCentred()
     QVERIFY2(std::abs(off.y()) <= std::max(frame.top(), frame.bottom()) + 1, qPrintable(where));
 }
 
+void TestAboutHelp::etchedSeparator_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light desktop") << false;
+    QTest::newRow("dark desktop") << true;
+}
+
 void TestAboutHelp::etchedSeparator()
 {
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        delete frmAbout::existing();
+        QApplication::setPalette(before);
+    });
+    if (dark)
+        QApplication::setPalette(QPalette(QColor(53, 53, 53))); // white text on dark grey
+
     frmAbout *about = frmAbout::instance();
     about->show();
     QVERIFY(QTest::qWaitForWindowExposed(about));
@@ -345,17 +362,34 @@ void TestAboutHelp::etchedSeparator()
     QCOMPARE(ui.Line1_0->objectName(), QStringLiteral("Line1(0)"));
     QCOMPARE(ui.Line1_1->objectName(), QStringLiteral("Line1(1)"));
 
-    // What is drawn: grey, then white two pixels high, from the left of the
-    // white line to the end of both.
+    // What is drawn, from the left of the white line to the end of both: on
+    // a light face grey, then white two pixels high; on a dark face the
+    // same in its own shades, a stroke darker than the face over one
+    // lighter, but no white stripe across the dark window.
     const QImage image = about->grab().toImage();
     const qreal dpr = image.devicePixelRatio();
     const int y = ui.Line1_1->y();
+    const QColor face = QApplication::palette().color(QPalette::Window);
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
     for (const int x : {ui.Line1_0->x(), about->width() / 2, ui.Line1_0->geometry().right()}) {
-        const auto at = [&](int px, int py) { return image.pixelColor(int(px * dpr), int(py * dpr)).rgb(); };
-        QCOMPARE(at(x, y), QColor(128, 128, 128).rgb());
-        QCOMPARE(at(x, y + 1), QColor(Qt::white).rgb());
-        QCOMPARE(at(x, y + 2), QColor(Qt::white).rgb());
-        QVERIFY(at(x, y + 3) != QColor(Qt::white).rgb());
+        const auto at = [&](int px, int py) { return image.pixelColor(int(px * dpr), int(py * dpr)); };
+        if (!dark) {
+            QCOMPARE(at(x, y).rgb(), QColor(128, 128, 128).rgb());
+            QCOMPARE(at(x, y + 1).rgb(), QColor(Qt::white).rgb());
+            QCOMPARE(at(x, y + 2).rgb(), QColor(Qt::white).rgb());
+            QVERIFY(at(x, y + 3).rgb() != QColor(Qt::white).rgb());
+            continue;
+        }
+        const QString where = QStringLiteral("at %1: %2 %3 %4 %5 on the face %6")
+                                  .arg(x)
+                                  .arg(at(x, y).name(), at(x, y + 1).name(), at(x, y + 2).name(),
+                                       at(x, y + 3).name(), face.name());
+        QVERIFY2(at(x, y).lightness() < face.lightness(), qPrintable(where));
+        for (const int below : {y + 1, y + 2}) {
+            QVERIFY2(at(x, below).lightness() > face.lightness(), qPrintable(where));
+            QVERIFY2(at(x, below).lightness() < text.lightness(), qPrintable(where));
+        }
+        QVERIFY2(at(x, y + 3) == face, qPrintable(where));
     }
     // The separator lies above the button row and across the window.
     QVERIFY(y < ui.cmdOK->y());

@@ -1,8 +1,13 @@
 // Every text of every window against what is really drawn behind it, under
-// a light and a dark palette: the WCAG contrast ratio of the text's own
-// pixels to the same pixels drawn without the text must reach 4.5.
+// each look a desktop may give it: Fusion with a light and with a dark
+// palette, and the Adwaita-Dark style (adwaita-qt6) with its own palette.
+// The WCAG contrast ratio of the text's own pixels to the same pixels drawn
+// without the text must reach 4.5.
+// Run with QT_QPA_PLATFORMTHEME=gtk3 and a dark GTK theme (an X display is
+// needed), the rows are the same windows under that theme's palette, as the
+// program gets it at start; tests/forms/gtk_dark.sh runs it so.
 // With QUENRITH_SCREENSHOT_DIR set, each window is also saved there as
-// main-dark.png, options-light.png and so on.
+// main-dark.png, options-light.png, about-adwaita-dark.png and so on.
 
 #include "Form1.h"
 #include "frmAbout.h"
@@ -14,10 +19,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QLibraryInfo>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest/QTest>
@@ -69,6 +77,18 @@ QPalette darkPalette()
     return p;
 }
 
+// The program under the GTK platform theme: the palette is the theme's,
+// taken as the program starts, and no other look can be put on.
+bool underGtkTheme()
+{
+    return qEnvironmentVariable("QT_QPA_PLATFORMTHEME") == QLatin1String("gtk3");
+}
+
+bool isDark(const QPalette &p)
+{
+    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
 // One text of a window: how to take it away and put it back.
 struct Text {
     QWidget *control;
@@ -114,8 +134,12 @@ private slots:
     void cleanup();
     void textIsReadable_data();
     void textIsReadable();
+    void aboutFaceFollowsThePalette_data();
+    void aboutFaceFollowsThePalette();
 
 private:
+    static void addRows(std::initializer_list<const char *> windows);
+    static bool putOn(const QString &look);
     QWidget *open(const QString &window);
 
     std::unique_ptr<WindowFixture> m_fx;
@@ -124,7 +148,17 @@ private:
 
 void TestContrast::initTestCase()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (underGtkTheme()) {
+        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                               + QStringLiteral("/platformthemes/libqgtk3.so");
+        if (!QFile::exists(plugin))
+            QSKIP("the GTK platform theme (qt6-gtk-platformtheme) is not installed");
+        // Nothing is put on: the program takes the theme's palette as it is.
+        QVERIFY2(isDark(QApplication::palette()),
+                 "the GTK theme gave no dark palette: a dark GTK_THEME and an X display are needed");
+    } else {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
     m_original = QApplication::palette();
 }
 
@@ -138,8 +172,45 @@ void TestContrast::cleanup()
     delete options::existing();
     delete frmTip::existing();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!underGtkTheme() && QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(m_original);
     m_fx.reset();
+}
+
+// Each window under each look: Fusion's own light palette, Fusion with a
+// dark palette, and the Adwaita-Dark style; or the GTK theme's.
+void TestContrast::addRows(std::initializer_list<const char *> windows)
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("look");
+    const QStringList looks = underGtkTheme()
+                                  ? QStringList{QStringLiteral("gtk-dark")}
+                                  : QStringList{QStringLiteral("light"), QStringLiteral("dark"),
+                                                QStringLiteral("adwaita-dark")};
+    for (const char *window : windows) {
+        for (const QString &look : looks)
+            QTest::addRow("%s, %s", window, qPrintable(look)) << QString::fromLatin1(window) << look;
+    }
+}
+
+// False when the look's style is not installed.
+bool TestContrast::putOn(const QString &look)
+{
+    if (look == QLatin1String("light")) {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    } else if (look == QLatin1String("dark")) {
+        QApplication::setPalette(darkPalette());
+    } else if (look == QLatin1String("adwaita-dark")) {
+        // The style as a desktop sets it (QT_STYLE_OVERRIDE=adwaita-dark),
+        // with the palette it brings.
+        QStyle *style = QStyleFactory::create(look);
+        if (!style)
+            return false;
+        QApplication::setStyle(style);
+        QApplication::setPalette(style->standardPalette());
+    }
+    return true;
 }
 
 QWidget *TestContrast::open(const QString &window)
@@ -157,21 +228,14 @@ QWidget *TestContrast::open(const QString &window)
     return frmSplash::instance();
 }
 
-void TestContrast::textIsReadable_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<bool>("dark");
-    for (const char *window : {"frmTip", "options", "frmAbout", "Form1", "frmSplash"}) {
-        QTest::addRow("%s, light", window) << QString::fromLatin1(window) << false;
-        QTest::addRow("%s, dark", window) << QString::fromLatin1(window) << true;
-    }
-}
+void TestContrast::textIsReadable_data() { addRows({"frmTip", "options", "frmAbout", "Form1", "frmSplash"}); }
 
 void TestContrast::textIsReadable()
 {
     QFETCH(QString, window);
-    QFETCH(bool, dark);
-    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    QFETCH(QString, look);
+    if (!putOn(look))
+        QSKIP("the adwaita-dark style (adwaita-qt6) is not installed");
 
     QWidget *w = open(window);
     w->show();
@@ -183,7 +247,7 @@ void TestContrast::textIsReadable()
                               : window == QLatin1String("Form1")    ? QStringLiteral("help")
                               : window == QLatin1String("frmSplash") ? QStringLiteral("splash")
                                                                       : window;
-        const QString name = QStringLiteral("%1-%2.png").arg(shown, dark ? "dark" : "light");
+        const QString name = QStringLiteral("%1-%2.png").arg(shown, look);
         QVERIFY(shot.save(QDir(dir).filePath(name)));
     }
 
@@ -216,6 +280,38 @@ void TestContrast::textIsReadable()
         }
     }
     qInfo("%d texts, the lowest contrast %.2f (%s)", int(texts.size()), lowest, qPrintable(lowestName));
+}
+
+void TestContrast::aboutFaceFollowsThePalette_data() { addRows({"frmAbout"}); }
+
+// Readable text is not enough: a light window with a dark button on a dark
+// desktop reads well and still looks broken. On a light palette the face
+// is the light grey it always had; on a dark one it is the palette's.
+void TestContrast::aboutFaceFollowsThePalette()
+{
+    QFETCH(QString, look);
+    if (!putOn(look))
+        QSKIP("the adwaita-dark style (adwaita-qt6) is not installed");
+    const QPalette desktop = QApplication::palette();
+
+    QWidget *about = open(QStringLiteral("frmAbout"));
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const QImage shot = about->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The face is what most of the window shows.
+    QHash<QRgb, int> count;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ++count[shot.pixel(x, y)];
+    }
+    QRgb face = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+        if (it.value() > count.value(face))
+            face = it.key();
+    }
+    const QColor expected = isDark(desktop) ? desktop.color(QPalette::Window) : QColor(240, 240, 240);
+    QCOMPARE(QColor(face).name(), expected.name());
 }
 
 QTEST_MAIN(TestContrast)

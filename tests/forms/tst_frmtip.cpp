@@ -32,8 +32,11 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -78,6 +81,20 @@ std::pair<int, int> inkedColumns(QLabel *label)
     return {first, last};
 }
 
+// The WCAG contrast ratio of two colours.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 class TestFrmTip : public QObject
@@ -110,6 +127,8 @@ private slots:
     void hugeTipIsCutNotFrozen();
     void longSourceFits_data();
     void longSourceFits();
+    void narratorAndSourceApart_data();
+    void narratorAndSourceApart();
     void tipTextCannotBeEdited();
     void escAndEnterPressOk_data();
     void escAndEnterPressOk();
@@ -531,6 +550,94 @@ void TestFrmTip::longSourceFits()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Value), text);
+}
+
+void TestFrmTip::narratorAndSourceApart_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QByteArray>("line");
+
+    // Each text runs to the edge the other one starts from: a long narrator
+    // on the left, or an Arabic source drawn from the right and cut at its
+    // left end.
+    const QByteArray english = "Saying 3$Source 3*" + QByteArray("Narrator 3 ").repeated(12).trimmed() + "\r\n";
+    const QByteArray arabic = (QStringLiteral("القول 3$") + QStringLiteral("المصدر 3 ").repeated(12).trimmed()
+                               + QStringLiteral("*الراوي 3\r\n"))
+                                  .toUtf8();
+    for (const char *style : {"fusion", "windows", "adwaita-dark"}) {
+        QTest::addRow("%s, left to right", style) << QString::fromLatin1(style) << english;
+        QTest::addRow("%s, right to left", style) << QString::fromLatin1(style) << arabic;
+    }
+}
+
+// Side by side, the narrator and the source must not read as one line:
+// between the two texts as painted, a line is drawn across their height,
+// whether the style draws frames or not.
+void TestFrmTip::narratorAndSourceApart()
+{
+    QFETCH(QString, style);
+    QFETCH(QByteArray, line);
+    QStyle *look = QStyleFactory::create(style);
+    if (!look)
+        QSKIP("the style is not installed (adwaita-dark: adwaita-qt6)");
+    const QString before = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        delete frmTip::existing();
+        QApplication::setStyle(before);
+        QApplication::setPalette(palette);
+    });
+    QApplication::setStyle(look);
+    QApplication::setPalette(look->standardPalette());
+
+    frmTip *w = load(line);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto shot = [w] { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage with = shot();
+    const qreal dpr = with.devicePixelRatio();
+    QLabel *narrator = w->ui().Label2;
+    QLabel *source = w->ui().Label3;
+    const QString narratorText = narrator->text(), sourceText = source->text();
+    narrator->setText(QString());
+    source->setText(QString());
+    const QImage bare = shot();
+    narrator->setText(narratorText);
+    source->setText(sourceText);
+
+    // Where each label's text inks the window.
+    const auto inked = [&](QLabel *label) {
+        const QRect r(QPointF(label->mapTo(w, QPoint(0, 0))).toPoint() * dpr, label->size() * dpr);
+        QRect ink;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (with.pixel(x, y) != bare.pixel(x, y))
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        return ink;
+    };
+    const QRect left = inked(narrator), right = inked(source);
+    QVERIFY(!left.isEmpty() && !right.isEmpty());
+    QVERIFY2(left.right() < right.left(), "the narrator's text runs into the source's");
+
+    // The strongest line between them: a column that stands out, in every
+    // row of the two texts, from what lies behind each text's near end.
+    const int top = std::min(left.top(), right.top()), bottom = std::max(left.bottom(), right.bottom());
+    double best = 1;
+    for (int x = left.right() + 1; x < right.left(); ++x) {
+        double weakest = 21;
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb at = with.pixel(x, y);
+            weakest = std::min({weakest, contrast(at, bare.pixel(left.right(), y)),
+                                contrast(at, bare.pixel(right.left(), y))});
+        }
+        best = std::max(best, weakest);
+    }
+    qInfo("%d pixels between the texts; the strongest line between them %.2f", right.left() - left.right() - 1,
+          best);
+    // Fusion's own frame, faint as it is, reaches 1.2 on its light face.
+    QVERIFY2(best >= 1.15, qPrintable(QStringLiteral("no line between the narrator and the source: at best %1")
+                                         .arg(best, 0, 'f', 2)));
 }
 
 void TestFrmTip::tipTextCannotBeEdited()
