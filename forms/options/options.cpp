@@ -65,6 +65,7 @@ options::options(QWidget *parent)
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Quenrith options"));
     setCaptionOnlyTitleBar(this); // no icon, no system menu, no buttons
+    setProgramDialog(this);       // nor one from the window manager
     new ModalGuard(this);
     buildControls();
     Form_Load();
