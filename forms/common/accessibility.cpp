@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "controls.h"
+#include "conversions.h"
 #include "form.h"
 #include "modal_guard.h"
 
@@ -11,9 +12,15 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <limits>
+#include <optional>
 
 namespace quenrith::accessibility {
 
@@ -23,6 +30,9 @@ constexpr char kCaption[] = "quenrithCaption";
 constexpr char kPressIsSpace[] = "quenrithPressIsSpace";
 constexpr char kPicture[] = "quenrithPicture";
 constexpr char kLanguages[] = "quenrithLanguages";
+constexpr char kNumber[] = "quenrithNumber";
+constexpr char kGroup[] = "quenrithGroup"; // on a control: the frame it is read inside
+constexpr char kGroupFrame[] = "quenrithGroupFrame";
 
 // Marks the descriptions made here, so renew() knows them.
 class Ours
@@ -31,10 +41,95 @@ public:
     virtual ~Ours() = default;
 };
 
-class FormAccessible : public QAccessibleWidget, public Ours
+// The frame `w` is read inside, when it lies over one without being in it.
+QGroupBox *groupOf(const QWidget *w)
+{
+    const QString frame = w->property(kGroup).toString();
+    if (frame.isEmpty() || !w->parentWidget())
+        return nullptr;
+    return w->parentWidget()->findChild<QGroupBox *>(frame, Qt::FindDirectChildrenOnly);
+}
+
+// Read inside its frame: only a description made here can say so, as its
+// parent must name the frame too.
+bool readInsideGroup(QWidget *w)
+{
+    return groupOf(w) && dynamic_cast<Ours *>(QAccessible::queryAccessibleInterface(w));
+}
+
+// What a reader can reach among the children of `w`: controls that show
+// when it does, and not those read inside a frame over them. One hidden for
+// good (the options window's scratch box) is nothing a user can reach.
+QList<QWidget *> shownChildren(const QWidget *w)
+{
+    QList<QWidget *> kids;
+    for (QObject *o : w->children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (child && !child->isWindow() && child->isVisibleTo(w) && !readInsideGroup(child))
+            kids.append(child);
+    }
+    return kids;
+}
+
+// The base of the descriptions made here: a control grouped under a frame
+// has that frame as its parent.
+class OurWidget : public QAccessibleWidget, public Ours
 {
 public:
-    explicit FormAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Window) {}
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessibleInterface *parent() const override
+    {
+        if (QGroupBox *frame = groupOf(widget()))
+            return QAccessible::queryAccessibleInterface(frame);
+        return QAccessibleWidget::parent();
+    }
+};
+
+// A caption without its access-key marks: "&&" is a plain "&".
+QString withoutAccessKey(const QString &caption)
+{
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        out += caption.at(i);
+    }
+    return out;
+}
+
+// Children given as a list: what the reader walks instead of Qt's own.
+template <class Base>
+class ListedChildren : public Base
+{
+public:
+    using Base::Base;
+
+    int childCount() const override { return int(kids().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> all = kids();
+        if (index < 0 || index >= all.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(all.at(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        return int(kids().indexOf(qobject_cast<QWidget *>(child->object())));
+    }
+
+protected:
+    virtual QList<QWidget *> kids() const = 0;
+};
+
+class FormAccessible : public ListedChildren<OurWidget>
+{
+public:
+    explicit FormAccessible(QWidget *w) : ListedChildren(w, QAccessible::Window) {}
 
     QAccessible::Role role() const override
     {
@@ -44,42 +139,99 @@ public:
                    : QAccessible::Window;
     }
 
-    int childCount() const override { return int(shownChildren().size()); }
+protected:
+    QList<QWidget *> kids() const override { return shownChildren(widget()); }
+};
 
-    QAccessibleInterface *child(int index) const override
+// A titled frame and, after its own controls, the controls that lie over it
+// and are read inside it: a reader names the frame as the group they are
+// in when the focus comes into it.
+class GroupAccessible : public ListedChildren<OurWidget>
+{
+public:
+    explicit GroupAccessible(QGroupBox *frame) : ListedChildren(frame, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text t) const override
     {
-        const QList<QWidget *> kids = shownChildren();
-        if (index < 0 || index >= kids.size())
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(kids.at(index));
+        QString s = ListedChildren::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = withoutAccessKey(static_cast<QGroupBox *>(widget())->title());
+        return s;
     }
 
-    int indexOfChild(const QAccessibleInterface *child) const override
+protected:
+    QList<QWidget *> kids() const override
     {
-        if (!child)
-            return -1;
-        return int(shownChildren().indexOf(qobject_cast<QWidget *>(child->object())));
-    }
-
-private:
-    // Controls that show when the window does; one hidden for good (the
-    // options window's scratch box) is nothing a user can reach.
-    QList<QWidget *> shownChildren() const
-    {
-        QList<QWidget *> kids;
-        for (QObject *o : widget()->children()) {
+        QList<QWidget *> all = shownChildren(widget());
+        const QWidget *window = widget()->parentWidget();
+        if (!window)
+            return all;
+        for (QObject *o : window->children()) {
             auto *w = qobject_cast<QWidget *>(o);
-            if (w && !w->isWindow() && w->isVisibleTo(widget()))
-                kids.append(w);
+            if (w && w->isVisibleTo(window) && groupOf(w) == widget() && readInsideGroup(w))
+                all.append(w);
         }
-        return kids;
+        return all;
     }
 };
 
-class ValueAccessible : public QAccessibleWidget, public QAccessibleTextInterface, public Ours
+// A text that a reader may read but not change, on one line: the whole of
+// oneLine(), laid out from the left of textArea() in the widget's font.
+class OneLineText : public QAccessibleTextInterface
 {
 public:
-    explicit ValueAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString v = oneLine();
+        startOffset = qBound(0, startOffset, int(v.size()));
+        endOffset = endOffset < 0 ? int(v.size()) : qBound(startOffset, endOffset, int(v.size()));
+        return v.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(oneLine().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString v = oneLine();
+        if (offset < 0 || offset >= v.size())
+            return QRect();
+        const QWidget *w = textWidget();
+        const QFontMetrics fm(w->font());
+        const QRect area = textArea();
+        const QPoint at = w->mapToGlobal(area.topLeft());
+        return QRect(at.x() + fm.horizontalAdvance(v.left(offset)), at.y(),
+                     fm.horizontalAdvance(v.at(offset)), area.height());
+    }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+protected:
+    virtual QString oneLine() const = 0;
+    virtual const QWidget *textWidget() const = 0;
+    // Where the text starts and how high its line is, in the widget.
+    virtual QRect textArea() const = 0;
+};
+
+class ValueAccessible : public OurWidget, public OneLineText
+{
+public:
+    explicit ValueAccessible(QLabel *label) : OurWidget(label, QAccessible::StaticText) {}
+
+    using OneLineText::text;
 
     QString text(QAccessible::Text t) const override
     {
@@ -89,14 +241,14 @@ public:
         case QAccessible::Value:
             return value();
         default:
-            return QAccessibleWidget::text(t);
+            return OurWidget::text(t);
         }
     }
 
     QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override
     {
-        auto rels = QAccessibleWidget::relations(match);
+        auto rels = OurWidget::relations(match);
         if (match & QAccessible::Label) {
             // A titled frame around the value is already named by Qt.
             QWidget *c = caption();
@@ -110,49 +262,13 @@ public:
     {
         if (t == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
+        return OurWidget::interface_cast(t);
     }
 
-    // The value as read-only text.
-    void selection(int, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override
-    {
-        const QString v = value();
-        startOffset = qBound(0, startOffset, int(v.size()));
-        endOffset = endOffset < 0 ? int(v.size()) : qBound(startOffset, endOffset, int(v.size()));
-        return v.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return int(value().size()); }
-    QRect characterRect(int offset) const override
-    {
-        // Laid out from the left edge of the label, on one line.
-        const QString v = value();
-        if (offset < 0 || offset >= v.size())
-            return QRect();
-        const QLabel *l = label();
-        const QFontMetrics fm(l->font());
-        const QRect inside = l->contentsRect();
-        const QPoint at = l->mapToGlobal(inside.topLeft());
-        return QRect(at.x() + fm.horizontalAdvance(v.left(offset)), at.y(),
-                     fm.horizontalAdvance(v.at(offset)), inside.height());
-    }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return QString();
-    }
+protected:
+    QString oneLine() const override { return value(); }
+    const QWidget *textWidget() const override { return widget(); }
+    QRect textArea() const override { return label()->contentsRect(); }
 
 private:
     QLabel *label() const { return static_cast<QLabel *>(widget()); }
@@ -200,10 +316,10 @@ QString paragraphLanguage(const QString &text)
 // A read-only plain text box that tells a screen reader the language of
 // each paragraph, so the Arabic of a saying is spoken as Arabic and the
 // English beside it as English. Otherwise it reads as Qt's own does.
-class LanguagesTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface, public Ours
+class LanguagesTextAccessible : public OurWidget, public QAccessibleTextInterface
 {
 public:
-    explicit LanguagesTextAccessible(QPlainTextEdit *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+    explicit LanguagesTextAccessible(QPlainTextEdit *box) : OurWidget(box, QAccessible::EditableText) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -365,10 +481,10 @@ private:
     }
 };
 
-class SpaceButtonAccessible : public QAccessibleWidget, public Ours
+class SpaceButtonAccessible : public OurWidget
 {
 public:
-    explicit SpaceButtonAccessible(QAbstractButton *b) : QAccessibleWidget(b, QAccessible::Button) {}
+    explicit SpaceButtonAccessible(QAbstractButton *b) : OurWidget(b, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -405,10 +521,130 @@ public:
     }
 };
 
-class PictureAccessible : public QAccessibleWidget, public Ours
+class PictureAccessible : public OurWidget
 {
 public:
-    explicit PictureAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    explicit PictureAccessible(QWidget *w) : OurWidget(w, QAccessible::Graphic) {}
+};
+
+// A number in a box the user cannot type into, changed by other controls:
+// a read-only spin button whose value and text are the number.
+class NumberAccessible : public OurWidget, public OneLineText, public QAccessibleValueInterface
+{
+public:
+    explicit NumberAccessible(QLineEdit *box) : OurWidget(box, QAccessible::SpinBox) {}
+
+    using OneLineText::text;
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return OurWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = OurWidget::state();
+        s.readOnly = true;
+        s.editable = false;
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return OurWidget::interface_cast(t);
+    }
+
+    QVariant currentValue() const override { return numberIn(box()); }
+    void setCurrentValue(const QVariant &) override {} // read-only
+    QVariant maximumValue() const override { return std::numeric_limits<qint32>::max(); }
+    // The number goes below 1 only where it was stored so.
+    QVariant minimumValue() const override
+    {
+        const QVariant v = currentValue();
+        return v.isValid() ? qMin(1, v.toInt()) : QVariant(1);
+    }
+    QVariant minimumStepSize() const override { return 1; }
+
+    static QVariant numberIn(const QLineEdit *box)
+    {
+        const std::optional<qint32> n = parseInt32(box->text());
+        return n ? QVariant(*n) : QVariant();
+    }
+
+protected:
+    QString oneLine() const override { return box()->text(); }
+    const QWidget *textWidget() const override { return widget(); }
+    QRect textArea() const override
+    {
+        // Where the box draws its text: inside its frame and text margins,
+        // two pixels in, as Qt's line edit does.
+        QStyleOptionFrame frame;
+        frame.initFrom(box());
+        if (box()->hasFrame())
+            frame.lineWidth = box()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box());
+        QRect r = box()->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box());
+        r = r.marginsRemoved(box()->textMargins()).adjusted(2, 1, -2, -1);
+        const int line = QFontMetrics(box()->font()).height();
+        return QRect(r.left(), r.top() + (r.height() - line + 1) / 2, r.width(), line);
+    }
+
+private:
+    QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
+};
+
+// An option button (or a check box) read inside a frame it is not in: as
+// Qt's own describes it, with the frame as its parent.
+class ChoiceAccessible : public OurWidget
+{
+public:
+    explicit ChoiceAccessible(QAbstractButton *b)
+        : OurWidget(b, b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = OurWidget::text(t);
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            s = withoutAccessKey(button()->text());
+        return s;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = OurWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction();
+        return names + OurWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != toggleAction()) {
+            OurWidget::doAction(actionName);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->click(); // as a click does: an option button stays chosen
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
@@ -417,6 +653,14 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return nullptr;
     if (className == QLatin1String("quenrith::Form"))
         return new FormAccessible(static_cast<QWidget *>(object));
+    if (object->property(kGroupFrame).toBool()) {
+        if (auto *frame = qobject_cast<QGroupBox *>(object))
+            return new GroupAccessible(frame);
+    }
+    if (object->property(kNumber).toBool()) {
+        if (auto *box = qobject_cast<QLineEdit *>(object))
+            return new NumberAccessible(box);
+    }
     if (className == QLatin1String("QLabel") && object->property(kCaption).isValid())
         return new ValueAccessible(static_cast<QLabel *>(object));
     if (object->property(kPicture).toBool())
@@ -428,6 +672,11 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (object->property(kPressIsSpace).toBool()) {
         if (auto *b = qobject_cast<QAbstractButton *>(object))
             return new SpaceButtonAccessible(b);
+    }
+    if (object->property(kGroup).isValid()) {
+        auto *b = qobject_cast<QAbstractButton *>(object);
+        if (b && b->isCheckable())
+            return new ChoiceAccessible(b);
     }
     return nullptr;
 }
@@ -471,6 +720,29 @@ void tellLanguages(QPlainTextEdit *box)
     install();
     box->setProperty(kLanguages, true);
     renew(box);
+}
+
+void describeAsNumber(QLineEdit *box)
+{
+    install();
+    box->setProperty(kNumber, true);
+    renew(box);
+    // A reader on the box hears the new number however it was changed.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] {
+        QAccessibleValueChangeEvent changed(box, NumberAccessible::numberIn(box));
+        QAccessible::updateAccessibility(&changed);
+    });
+}
+
+void groupUnder(QGroupBox *frame, const QList<QWidget *> &members)
+{
+    install();
+    frame->setProperty(kGroupFrame, true);
+    renew(frame);
+    for (QWidget *w : members) {
+        w->setProperty(kGroup, frame->objectName());
+        renew(w);
+    }
 }
 
 void renew(QObject *object)

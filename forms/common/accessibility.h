@@ -9,11 +9,19 @@
 // - a button whose work is done on a key press rather than a click does
 //   that work on the accessible Press action too;
 // - a picture that takes the focus is an image, not a frame;
+// - a number the user changes only with buttons beside it is a read-only
+//   spin button holding that number;
+// - controls that lie over a titled frame without being in it are read
+//   inside it, so a reader names the frame as their group;
 // - the saying's text box tells the language of each paragraph, so the
 //   Arabic above an English saying is spoken as Arabic.
 
+#include <QList>
+
 class QAbstractButton;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QObject;
 class QPlainTextEdit;
 class QWidget;
@@ -32,6 +40,17 @@ void pressIsSpace(QAbstractButton *button);
 
 // `picture` is described as a picture (an image), not as a frame.
 void describeAsPicture(QWidget *picture);
+
+// `box` (read-only, holding a whole number that other controls change) is
+// described as a read-only spin button: its value and its text are the
+// number, and a change of it is told as a change of value.
+void describeAsNumber(QLineEdit *box);
+
+// `members`, which lie over `frame` (in the same window) without being in
+// it, are read as its contents: a reader says the frame's caption as the
+// group they belong to. Members are option buttons, check boxes, or
+// controls described by this file (pressIsSpace, describeAsNumber).
+void groupUnder(QGroupBox *frame, const QList<QWidget *> &members);
 
 // `box` (read-only plain text) tells a reader each paragraph's language,
 // from the script of its letters: Arabic "ar", Latin "en".

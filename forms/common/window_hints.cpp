@@ -32,17 +32,29 @@ public:
 };
 
 #if defined(QUENRITH_HAVE_XCB)
-void setMotifHints(QWidget *window)
+xcb_connection_t *x11Connection()
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t *c = x11->connection();
-    const QByteArray name("_MOTIF_WM_HINTS");
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData());
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
         xcb_intern_atom_reply(c, cookie, nullptr), &free);
-    if (!reply)
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+void setMotifHints(QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const xcb_atom_t motif = internAtom(c, "_MOTIF_WM_HINTS");
+    if (motif == XCB_ATOM_NONE)
         return;
     enum : uint32_t {
         HintsFunctions = 1,
@@ -57,7 +69,7 @@ void setMotifHints(QWidget *window)
     const uint32_t hints[5] = {HintsFunctions | HintsDecorations, FuncResize | FuncMove,
                                DecorBorder | DecorResizeH | DecorTitle, 0, 0};
     const auto id = xcb_window_t(window->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, reply->atom, reply->atom, 32, 5, hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
     xcb_flush(c);
 }
 #endif
@@ -71,8 +83,28 @@ void setCaptionOnlyTitleBar(QWidget *window)
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     window->setWindowIcon(noIcon());
 #if defined(QUENRITH_HAVE_XCB)
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        setMotifHints(window);
+    setMotifHints(window);
+#endif
+}
+
+void setProgramDialog(QWidget *window)
+{
+#if defined(QUENRITH_HAVE_XCB)
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dialog = internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    if (type == XCB_ATOM_NONE || dialog == XCB_ATOM_NONE)
+        return;
+    // Qt names no window it stands for (there is no WM_TRANSIENT_FOR), so
+    // the dialog belongs to the program's group as a whole. Qt writes its
+    // own type only as the window is made or its flags change.
+    const auto id = xcb_window_t(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &dialog);
+    xcb_flush(c);
+#else
+    Q_UNUSED(window);
 #endif
 }
 

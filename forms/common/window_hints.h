@@ -18,4 +18,11 @@ QIcon noIcon();
 // is asked for.
 void setCaptionOnlyTitleBar(QWidget *window);
 
+// On X11, a dialog of the program's own windows as a whole (transient for
+// their group): the window manager keeps it with them, and does not give it
+// an icon of its own where it has none. Openbox writes its default icon
+// onto any window that has neither an icon nor a window it belongs to.
+// Elsewhere nothing changes.
+void setProgramDialog(QWidget *window);
+
 } // namespace quenrith

@@ -65,6 +65,7 @@ options::options(QWidget *parent)
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Quenrith options"));
     setCaptionOnlyTitleBar(this); // no icon, no system menu, no buttons
+    setProgramDialog(this);       // nor one from the window manager
     new ModalGuard(this);
     buildControls();
     Form_Load();
@@ -101,6 +102,8 @@ void options::buildControls()
     c.Option2 = named(new QRadioButton(QStringLiteral("Show Hadiths in Oder Starting from Hadith #"),
                                        this),
                       "Option2");
+    // Said as meant; the caption on screen keeps its own spelling.
+    c.Option2->setAccessibleName(QStringLiteral("Show hadiths in order starting from hadith number"));
     layout.place(c.Option2, 240, 1320, 3495, 375);
 
     c.Text1 = named(new QLineEdit(QStringLiteral("1"), this), "Text1");
@@ -137,6 +140,10 @@ void options::buildControls()
     c.Text1->installEventFilter(this);
     accessibility::pressIsSpace(c.btn_add);
     accessibility::pressIsSpace(c.btn_sub);
+    // Read as the user sees them: the number as a spin button that cannot
+    // be typed into, and the controls over "Hadith Seek" as its group.
+    accessibility::describeAsNumber(c.Text1);
+    accessibility::groupUnder(c.Frame2, {c.Option1, c.Option2, c.Text1, c.btn_add, c.btn_sub});
     connect(c.Command1, &QPushButton::clicked, this, &options::Command1_Click);
 }
 

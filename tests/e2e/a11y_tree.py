@@ -14,7 +14,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # get_action_name is the one that names the action, not its translation.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -34,9 +34,12 @@ def wait_for(what, probe, timeout=TIMEOUT):
             found = probe()
             if found:
                 return found
-        except gi.repository.GLib.Error as e:  # the tree changed under us
+        except GLib.Error as e:  # the tree changed under us
             last = e
         time.sleep(0.2)
+        # Events the program sent meanwhile reach their listeners.
+        while GLib.MainContext.default().iteration(False):
+            pass
     raise Failure(f"timed out waiting for {what}" + (f" ({last})" if last else ""))
 
 
@@ -99,6 +102,33 @@ def labels_for(acc):
     return out
 
 
+def label_or_name(acc):
+    """What a reader says for an object: the objects labelling it, else its
+    own name (Orca's "label or name")."""
+    labels = labelled_by(acc)
+    return " ".join(t.get_name() for t in labels) if labels else acc.get_name()
+
+
+def group_of(acc):
+    """The group a reader (Orca) names for an option button: the first
+    object labelling it, else the nearest named panel it lies in."""
+    labels = labelled_by(acc)
+    if labels:
+        return labels[0].get_name()
+    parent = acc.get_parent()
+    while parent is not None and parent.get_role() != Atspi.Role.APPLICATION:
+        if parent.get_role() in (Atspi.Role.PANEL, Atspi.Role.FILLER) and parent.get_name():
+            return parent.get_name()
+        parent = parent.get_parent()
+    return None
+
+
+def number_of(acc):
+    """A number box as a reader gets it: its text and its value."""
+    value = Atspi.Value.get_current_value(acc) if "Value" in acc.get_interfaces() else None
+    return text_of(acc), value
+
+
 def value_of(win, caption):
     """The object a caption names, and its text."""
     for acc in walk(win):
@@ -140,6 +170,14 @@ def check_window_roles():
         w = a.get_child_at_index(i)
         if w is not None and w.get_role() == Atspi.Role.FILLER:
             raise Failure(f"window '{w.get_name()}' has the role filler")
+
+
+def check_plain_names(win):
+    """Names are said as words: none starts or ends with a space."""
+    for acc in walk(win):
+        name = acc.get_name() or ""
+        if name != name.strip():
+            raise Failure(f"{acc.get_role_name()} '{name}' in '{win.get_name()}' is named with spaces around")
 
 
 def check_no_hidden(win):
@@ -187,6 +225,7 @@ def main():
     if focused[0].get_role() != Atspi.Role.IMAGE:
         raise Failure("the first focus is not on the picture")
     check_no_hidden(main_win)
+    check_plain_names(main_win)
 
     # Next, by the accessible action: the values follow.
     press(main_win, "Next Hadith")
@@ -206,17 +245,53 @@ def main():
     for acc in walk(opts):
         if "internal use" in (acc.get_name() or "") or "internal use" in (text_of(acc) or ""):
             raise Failure("the options window's scratch box is in the tree")
-    start = find(opts, Atspi.Role.TEXT, "Start from hadith")
-    # The stored number, not the tip on screen.
-    if text_of(start) != "4":
-        raise Failure(f"the start number reads '{text_of(start)}'")
+    check_plain_names(opts)
+    # The two choices are said with the frame they lie over, and each by
+    # its own name: the caption as meant, where it is misspelt.
+    for name in ("Show Hadiths Randomly", "Show hadiths in order starting from hadith number"):
+        radio = find(opts, Atspi.Role.RADIO_BUTTON, name)
+        said = (group_of(radio), label_or_name(radio))
+        print(f"  radio button: group '{said[0]}', said as '{said[1]}'")
+        if said != ("Hadith Seek", name):
+            raise Failure(f"the option button '{name}' is said as {said}")
+        parent = radio.get_parent()
+        back = parent.get_child_at_index(radio.get_index_in_parent())
+        if back is None or back.get_name() != name:
+            raise Failure(f"'{parent.get_name()}' does not hold '{name}' where it says")
+    # The start number: a spin button that cannot be typed into, whose value
+    # is the stored number (not the tip on screen).
+    start = find(opts, Atspi.Role.SPIN_BUTTON, "Start from hadith")
+    st = states(start)
+    print(f"  spin button 'Start from hadith': {number_of(start)}, read-only "
+          f"{st.contains(Atspi.StateType.READ_ONLY)}, editable {st.contains(Atspi.StateType.EDITABLE)}")
+    if not st.contains(Atspi.StateType.READ_ONLY) or st.contains(Atspi.StateType.EDITABLE):
+        raise Failure("the start number is not read-only")
+    if "EditableText" in start.get_interfaces():
+        raise Failure("the start number offers its text for editing")
+    if number_of(start) != ("4", 4):
+        raise Failure(f"the start number reads {number_of(start)}")
+    # Where the digit is drawn, for a reader that follows the mouse or shows
+    # the text enlarged: inside the box.
+    box = Atspi.Component.get_extents(start, Atspi.CoordType.SCREEN)
+    digit = Atspi.Text.get_character_extents(start, 0, Atspi.CoordType.SCREEN)
+    if not (box.x <= digit.x and digit.x + digit.width <= box.x + box.width and digit.width > 0
+            and box.y <= digit.y and digit.y + digit.height <= box.y + box.height and digit.height > 0):
+        raise Failure(f"the digit of the start number is placed at {digit.x},{digit.y} "
+                      f"{digit.width}x{digit.height}, outside its box at {box.x},{box.y} {box.width}x{box.height}")
+    changes = []
+    listener = Atspi.EventListener.new(
+        lambda e: changes.append(number_of(e.source)) if e.source.get_name() == "Start from hadith" else None)
+    listener.register("object:property-change:accessible-value")
     press(opts, "One more")
     press(opts, "One more")
     press(opts, "One less")
-    wait_for("the start number 5", lambda: text_of(start) == "5")
+    wait_for("the start number 5", lambda: number_of(start) == ("5", 5))
     press(opts, "One less")
-    wait_for("the start number 4", lambda: text_of(start) == "4")
-    print("start number: 4, Press on + + - reads 5, - reads 4")
+    wait_for("the start number 4", lambda: number_of(start) == ("4", 4))
+    # A reader on the number is told of each change.
+    wait_for("four changes of value told", lambda: len(changes) >= 4)
+    listener.deregister("object:property-change:accessible-value")
+    print(f"start number: 4, Press on + + - reads 5, - reads 4; told {changes}")
     press(opts, "OK, Insh'Allah!")
     wait_for("the options window to close", lambda: no_window("Quenrith options"))
     wait_for("tip 4 chosen", lambda: value_of(main_win, "Current hadith")[1] == "4")
@@ -227,6 +302,7 @@ def main():
     if about.get_role() != Atspi.Role.DIALOG:
         raise Failure(f"the about window has the role {about.get_role_name()}")
     find(about, Atspi.Role.LABEL, "Bismillah Rahman Rahim")
+    check_plain_names(about)
     press(about, "OK")
     wait_for("the about window to close", lambda: no_window("About Quenrith!"))
 
@@ -235,6 +311,7 @@ def main():
     print(f"help window: {help_win.get_role_name()}")
     if help_win.get_role() != Atspi.Role.FRAME:
         raise Failure(f"the help window has the role {help_win.get_role_name()}")
+    check_plain_names(help_win)
     help_text = text_of(find(help_win, Atspi.Role.TEXT, "Help"))
     if not help_text.startswith("Assalamu Alaikum!") or "Quenrith's database" not in help_text:
         raise Failure(f"the help reads '{help_text[:60]}'")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a screen reader gets: the real program in a private X server with a
 # private session bus and the AT-SPI registry, its accessibility tree read
-# and worked by a11y_tree.py (names, roles, texts, relations, the Press
-# action). Usage: e2e_accessibility.sh <quenrith executable>
+# and worked by a11y_tree.py (names, roles, states, texts, values,
+# relations, groups, the Press action).
+# Usage: e2e_accessibility.sh <quenrith executable>
 
 source "$(dirname "$0")/private_bus.sh"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The windows as a real window manager (openbox) gets them: the splash and
-# the options window carry no icon of the program's, and the options
-# window's Motif hints ask for a caption over a sizing border and nothing
-# else, among the functions and the decorations both. With
+# The windows as a real window manager (openbox) gets them: the splash
+# carries no icon of the program's, the options window no icon at all (not
+# even the default one openbox writes onto a window that has none) while it
+# stays in the task bar, and the options window's Motif hints ask for a
+# caption over a sizing border and nothing else, among the functions and
+# the decorations both. With
 # QUENRITH_SCREENSHOT_DIR set, the screen with the options window open is
 # saved there as wm-options.png.
 # Usage: e2e_window_manager.sh <quenrith executable>
@@ -68,7 +70,9 @@ echo "options _NET_WM_ALLOWED_ACTIONS: $(prop "$opts" _NET_WM_ALLOWED_ACTIONS)"
 [ "$(echo "$hints" | tr -d ' ' | cut -d, -f1-3)" = "0x3,0x6,0xe" ] \
     || fail "the options window's Motif hints are '$hints', expected 0x3, 0x6, 0xe"
 icon "$opts" options
-! same_icon options main || fail "the options window carries the program icon"
+grep -q '_NET_WM_ICON:  not found' "$E2E_TMP/icon-options.txt" \
+    || fail "the options window carries an icon: $(head -n1 "$E2E_TMP/icon-options.txt")"
+! prop "$opts" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the options window keeps off the task bar"
 
 if [ -n "${QUENRITH_SCREENSHOT_DIR:-}" ] && command -v import >/dev/null; then
     import -window root "$QUENRITH_SCREENSHOT_DIR/wm-options.png"

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextBlock>
 #include <QWindow>
@@ -59,6 +60,8 @@ private slots:
     void captions();
     void everyControlHasAnAccessibleName_data();
     void everyControlHasAnAccessibleName();
+    void accessibleTreeHoldsTogether_data();
+    void accessibleTreeHoldsTogether();
     void helpText();
     void helpShowsItsWholeText();
     void everyCaptionFits_data();
@@ -580,7 +583,45 @@ void TestAboutHelp::everyControlHasAnAccessibleName()
             continue;
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(c);
         QVERIFY2(face, qPrintable(c->objectName()));
-        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(c->objectName()));
+        const QString name = face->text(QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(c->objectName()));
+        // Said as words: a caption's trailing space is no part of its name.
+        QVERIFY2(name == name.trimmed(), qPrintable(c->objectName() + QLatin1String(": '") + name + u'\''));
+    }
+}
+
+void TestAboutHelp::accessibleTreeHoldsTogether_data()
+{
+    everyControlHasAnAccessibleName_data();
+}
+
+void TestAboutHelp::accessibleTreeHoldsTogether()
+{
+    // A reader walks down by children and back up by parents: each object
+    // has as its parent the one that lists it, at the place that one says,
+    // and every control the user can reach is somewhere in the tree.
+    QFETCH(QString, window);
+    QWidget *w = window == QLatin1String("frmTip") ? loadMain() : create(window);
+    w->show();
+    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(w)};
+    QSet<QObject *> reached;
+    while (!todo.isEmpty()) {
+        QAccessibleInterface *parent = todo.takeLast();
+        reached.insert(parent->object());
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface *child = parent->child(i);
+            QVERIFY2(child, qPrintable(parent->text(QAccessible::Name)));
+            const QString where = parent->text(QAccessible::Name) + QLatin1String(" > ")
+                                  + child->text(QAccessible::Name);
+            QVERIFY2(child->parent() == parent, qPrintable(where));
+            QVERIFY2(parent->indexOfChild(child) == i, qPrintable(where));
+            todo << child;
+        }
+    }
+    const auto controls = w->findChildren<QWidget *>();
+    for (QWidget *c : controls) {
+        if (c->focusPolicy() != Qt::NoFocus && c->isVisibleTo(w) && !c->objectName().isEmpty())
+            QVERIFY2(reached.contains(c), qPrintable(c->objectName()));
     }
 }
 
