@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,13 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
     random.seedFromClock();
     return quenrith::RunInTerminal(commandLine, quenrith::ProgramFolder(), stdout, stderr,
                                    [&random] { return random.next(); });
+}
+
+// The X display named with -display, which Qt takes in place of $DISPLAY.
+QString displayArgument(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("-display"));
+    return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
 
 int commandLineError(const quenrith::CommandLine &commandLine)
@@ -86,11 +94,20 @@ int main(int argc, char *argv[])
     if (quenrith::RunsInTerminal(commandLine.mode))
         return runInTerminal(commandLine);
 
-    // A second start brings the running copy forward and ends.
+    // A second start brings the running copy forward, with the collection
+    // it names, and ends.
+    quenrith::RunningCopy::setDisplayArgument(displayArgument(arguments));
     quenrith::RunningCopy runningCopy;
-    if (runningCopy.claim() == quenrith::RunningCopy::Claim::AlreadyThere)
+    quenrith::RunningCopy::Request request;
+    if (!commandLine.collection.isEmpty())
+        request.collection = QFileInfo(commandLine.collection).absoluteFilePath();
+    if (runningCopy.claim(request) == quenrith::RunningCopy::Claim::AlreadyThere)
         return 0;
+    if (!runningCopy.problem().isEmpty())
+        std::fprintf(stderr, "quenrith: %s\n", qUtf8Printable(runningCopy.problem()));
     QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
+    QObject::connect(&runningCopy, &quenrith::RunningCopy::collectionRequested, &app,
+                     &quenrith::ShowCollectionFromLaterStart);
 
     quenrith::frmTip::setCommandLineDataFile(commandLine.collection);
     // Windows that exist, seen or not, keep the program running; see

@@ -6,15 +6,23 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLocalServer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -23,20 +31,62 @@ namespace quenrith {
 namespace {
 
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
-constexpr int kConnectMs = 1000;
+const QByteArray kCollection = QByteArrayLiteral("collection ");
+const QByteArray kShown = QByteArrayLiteral("shown\n");
+// A path, percent-encoded, fits many times over; anything longer is not a
+// copy of this program.
+constexpr qint64 kMaxRequest = 16 * 1024;
+
+QString g_displayArgument;
+
+QString fileNamePart(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    return text;
+}
 
 #ifdef Q_OS_UNIX
-// The display this copy shows its windows on, fit for a file name: ":0" and
-// ":0.0" are the same display.
-QString displayPart()
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A folder only this user can use: theirs, a folder itself (not a link to
+// one), and closed to everyone else. Otherwise `why` says what it is.
+bool isPrivateFolder(const QString &path, QString *why)
 {
-    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty()) {
-        display = qEnvironmentVariable("DISPLAY");
-        display.remove(QRegularExpression(QStringLiteral("\\.\\d+$")));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = errorText(errno);
+        return false;
     }
-    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
-    return display.isEmpty() ? QStringLiteral("none") : display;
+    if (S_ISLNK(st.st_mode))
+        *why = QStringLiteral("is a link");
+    else if (!S_ISDIR(st.st_mode))
+        *why = QStringLiteral("is not a folder");
+    else if (st.st_uid != ::getuid())
+        *why = QStringLiteral("belongs to another user");
+    else if ((st.st_mode & 077) != 0)
+        *why = QStringLiteral("may be entered by other users (mode %1)").arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    else
+        return true;
+    return false;
+}
+
+// The user at the other end of a connected local socket.
+bool peerIsThisUser(int fd)
+{
+#if defined(SO_PEERCRED)
+    struct ucred cred {};
+    socklen_t length = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
+#endif
+}
+
+bool sameFile(const struct stat &st, quint64 device, quint64 inode)
+{
+    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
 }
 #endif
 
@@ -56,125 +106,248 @@ void raise(QWidget *window)
 
 } // namespace
 
-RunningCopy::RunningCopy(const QString &name, QObject *parent)
-    : QObject(parent), m_name(name.isEmpty() ? serverName() : name)
+RunningCopy::RunningCopy(const QString &name, QObject *parent) : QObject(parent), m_name(name)
 {
+    if (m_name.isEmpty())
+        m_name = serverName(&m_problem);
 }
 
-RunningCopy::~RunningCopy() = default;
+RunningCopy::~RunningCopy() { stopListening(); }
 
-QString RunningCopy::serverName()
+void RunningCopy::setDisplayArgument(const QString &display) { g_displayArgument = display; }
+
+QString RunningCopy::displayPart(const QString &platform, const QString &displayArgument)
+{
+    QString display;
+    if (platform == u"xcb") {
+        display = displayArgument.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayArgument;
+        // ":0" and ":0.0" are the same display.
+        display.remove(QRegularExpression(QStringLiteral("\\.\\d+$")));
+    } else if (platform.startsWith(u"wayland")) {
+        display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    } else {
+        // Off screen, or a platform with one screen of its own.
+        display = platform;
+    }
+    display = fileNamePart(display);
+    return display.isEmpty() ? QStringLiteral("none") : display;
+}
+
+QString RunningCopy::serverName(QString *problem)
 {
     const QString app = Settings::applicationName();
 #ifdef Q_OS_UNIX
+    const QString file = app + u'-' + displayPart(QGuiApplication::platformName(), g_displayArgument);
+    QString why;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(app + u'-' + displayPart());
-    return QDir(QDir::tempPath())
-        .filePath(app + u'-' + QString::number(::getuid()) + u'-' + displayPart());
+    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, &why))
+        return QDir(runtime).filePath(file);
+
+    // Else a folder of our own in the shared temporary folder. Another user
+    // may have put something there first: then it is not used.
+    const QString folder = QDir(QDir::tempPath()).filePath(app + u'-' + QString::number(::getuid()));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        why = errorText(errno);
+    else if (isPrivateFolder(folder, &why))
+        return QDir(folder).filePath(file);
+    if (problem)
+        *problem = QStringLiteral("%1 %2, so the program runs without its check for a copy already "
+                                  "running")
+                       .arg(folder, why);
+    return {};
 #else
-    QString user = qEnvironmentVariable("USERNAME");
-    user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    Q_UNUSED(problem);
+    QString user = fileNamePart(qEnvironmentVariable("USERNAME"));
     return app + u'-' + user;
 #endif
 }
 
-bool RunningCopy::askRunningCopy()
-{
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kConnectMs))
-        return false;
-    socket.write(kRaise);
-    const bool sent = socket.waitForBytesWritten(kConnectMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kConnectMs);
-    return sent;
-}
-
-QString RunningCopy::lockPath() const
-{
-#ifdef Q_OS_WIN
-    // A pipe's name is not a path: its lock lies in the temporary folder.
-    return QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock"));
-#else
-    return m_name + QStringLiteral(".lock");
-#endif
-}
-
-bool RunningCopy::nameIsOurs() const
-{
-#ifdef Q_OS_UNIX
-    // In a shared temporary folder someone else may have put a socket or a
-    // file under our name: never talk to it, never remove it.
-    const QFileInfo there(m_name);
-    if (there.isSymLink())
-        return false;
-    return !there.exists() || there.ownerId() == ::getuid();
-#else
-    return true;
-#endif
-}
-
-RunningCopy::Claim RunningCopy::claim()
+RunningCopy::Claim RunningCopy::claim(const Request &request)
 {
 #ifdef Q_OS_WIN
     // Not on Windows yet: there a pipe name can be listened on twice, and a
     // second copy was not told apart from the first under test. Each start
     // opens its own window, as it always did.
+    Q_UNUSED(request);
     return Claim::Unavailable;
-#endif
-    if (!nameIsOurs())
+#else
+    if (m_name.isEmpty())
         return Claim::Unavailable;
+    const QByteArray path = QFile::encodeName(m_name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && !(S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())) {
+        m_problem = QStringLiteral("%1 is not the program's own socket and is left alone, so the program "
+                                   "runs without its check for a copy already running")
+                        .arg(m_name);
+        return Claim::Unavailable;
+    }
     // Two copies started at once must not both find the name free: the check
     // and the listen happen under a lock (one whose holder died is taken over).
-    QLockFile lock(lockPath());
-    const bool locked = lock.tryLock(5000);
-
-    if (askRunningCopy())
-        return Claim::AlreadyThere;
-
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_name)) {
-        // Nothing answered on the name, so what is there is left over from a
-        // copy that ended without closing it.
-        QLocalServer::removeServer(m_name);
-        if (!server->listen(m_name)) {
-            delete server;
-            return Claim::Unavailable;
-        }
-    }
-    if (locked)
-        lock.unlock();
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &RunningCopy::onNewConnection);
-    return Claim::First;
+    QLockFile lock(m_name + QStringLiteral(".lock"));
+    lock.tryLock(2 * kAnswerMs);
+    const Claim asked = ask(request);
+    if (asked != Claim::First)
+        return asked;
+    return listenHere() ? Claim::First : Claim::Unavailable;
+#endif
 }
 
-void RunningCopy::onNewConnection()
+// Asks a copy listening at the name. First: no copy listens there.
+RunningCopy::Claim RunningCopy::ask(const Request &request)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(kAnswerMs))
+        return Claim::First;
+#ifdef Q_OS_UNIX
+    if (!peerIsThisUser(int(socket.socketDescriptor()))) {
+        m_problem = QStringLiteral("%1 is held by another user's program and is left alone, so the "
+                                   "program runs without its check for a copy already running")
+                        .arg(m_name);
+        return Claim::Unavailable;
+    }
+#endif
+    socket.write(request.collection.isEmpty()
+                     ? kRaise
+                     : kCollection + QFile::encodeName(request.collection).toPercentEncoding() + '\n');
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && waited.elapsed() < kAnswerMs
+           && socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
+    }
+    if (socket.canReadLine() && socket.readLine() == kShown)
+        return Claim::AlreadyThere;
+    socket.abort();
+    m_problem = QStringLiteral("the running copy (at %1) did not answer within a second, so this one "
+                               "starts on its own")
+                    .arg(m_name);
+    return Claim::Unavailable;
+}
+
+bool RunningCopy::listenHere()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(m_name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        m_problem = QStringLiteral("%1 is too long a name for a socket, so the program runs without its "
+                                   "check for a copy already running")
+                        .arg(m_name);
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const auto bindHere = [&] { return ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0; };
+    bool bound = bindHere();
+    struct stat st {};
+    if (!bound && errno == EADDRINUSE && ::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode)
+        && st.st_uid == ::getuid()) {
+        // Nothing answered on it, so it is left over from a copy that ended
+        // without closing it.
+        ::unlink(path.constData());
+        bound = bindHere();
+    }
+    if (!bound || ::listen(fd, 16) != 0 || ::lstat(path.constData(), &st) != 0) {
+        m_problem = QStringLiteral("%1 could not be listened on (%2), so the program runs without its "
+                                   "check for a copy already running")
+                        .arg(m_name, errorText(errno));
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m_listenFd = fd;
+    m_device = quint64(st.st_dev);
+    m_inode = quint64(st.st_ino);
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RunningCopy::acceptConnections);
+    return true;
+#else
+    return false;
+#endif
+}
+
+void RunningCopy::acceptConnections()
+{
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const int fd = ::accept(m_listenFd, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        // Only this user's own programs are listened to.
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto *socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // The line may have come with the connection.
         readRequest(socket);
     }
+#endif
 }
 
 void RunningCopy::readRequest(QLocalSocket *socket)
 {
-    // One short line; anything longer is not a copy of this program.
-    if (socket->bytesAvailable() > 64) {
+    if (socket->bytesAvailable() > kMaxRequest) {
         socket->abort();
         return;
     }
     if (!socket->canReadLine())
         return;
-    if (socket->readLine() == kRaise)
-        emit raiseRequested();
+    const QByteArray line = socket->readLine();
+    QString collection;
+    if (line.startsWith(kCollection)) {
+        collection = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(kCollection.size()).chopped(1)));
+        if (!QDir::isAbsolutePath(collection)) {
+            socket->abort();
+            return;
+        }
+    } else if (line != kRaise) {
+        socket->abort();
+        return;
+    }
+    // Answered before the windows are touched: a message box the collection
+    // may bring up must not keep the later start waiting.
+    socket->write(kShown);
+    socket->flush();
     socket->disconnectFromServer();
+    QTimer::singleShot(0, this, [this, collection] {
+        if (collection.isEmpty())
+            emit raiseRequested();
+        else
+            emit collectionRequested(collection);
+    });
+}
+
+void RunningCopy::stopListening()
+{
+#ifdef Q_OS_UNIX
+    if (m_listenFd < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // Only the socket this copy made: a later copy may have taken the name
+    // over since.
+    QLockFile lock(m_name + QStringLiteral(".lock"));
+    lock.tryLock(kAnswerMs / 2);
+    const QByteArray path = QFile::encodeName(m_name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && sameFile(st, m_device, m_inode))
+        ::unlink(path.constData());
+#endif
 }
 
 void BringProgramForward()
@@ -187,13 +360,18 @@ void BringProgramForward()
         raise(splash);
         return;
     }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->isVisible()) {
-            raise(w);
-            return;
-        }
-    }
+    // The main window was closed while another window kept the program
+    // running: a new start means the user wants it back.
+    raise(frmTip::instance());
+}
+
+void ShowCollectionFromLaterStart(const QString &path)
+{
+    if (frmTip *main = frmTip::existing())
+        main->useCommandLineCollection(path);
+    else
+        frmTip::setCommandLineDataFile(path);
+    BringProgramForward();
 }
 
 } // namespace quenrith

@@ -345,6 +345,25 @@ bool frmTip::useCollection(const QString &choice)
     const QString path = g_dataFileForTesting.isEmpty()
                              ? ChooseCollectionPath(QString(), ProgramFolder(), choice)
                              : dataFilePath(choice);
+    if (!switchCollection(path))
+        return false;
+    Settings settings;
+    if (!settings.setCollection(choice))
+        WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
+    g_commandLineDataFile.clear(); // the choice made now outlasts the command line's
+    return true;
+}
+
+bool frmTip::useCommandLineCollection(const QString &path)
+{
+    if (!switchCollection(path))
+        return false;
+    g_commandLineDataFile = path;
+    return true;
+}
+
+bool frmTip::switchCollection(const QString &path)
+{
     TipList list;
     const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, list);
     if (!loaded.ok()) {
@@ -355,14 +374,9 @@ bool frmTip::useCollection(const QString &choice)
                            + QDir::toNativeSeparators(path));
         return false;
     }
-    Settings settings;
-    if (!settings.setCollection(choice))
-        WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
-
     const bool sameLength = list.count() == m_tips.count();
     m_tips = std::move(list);
     m_collectionPath = path;
-    g_commandLineDataFile.clear(); // the choice made now outlasts the command line's
     if (m_showArabic)
         loadArabicBeside(nullptr);
     m_ui.Totallblv->setText(QString::number(m_tips.count()));

@@ -51,6 +51,10 @@ public:
     // same number. A file that cannot be read is reported and nothing
     // changes; false then.
     bool useCollection(const QString &choice);
+    // A file named by a later start of the program: read and shown for the
+    // rest of this run, as a file named on the command line is; the stored
+    // choice stays. False, and reported, when it cannot be read.
+    bool useCommandLineCollection(const QString &path);
     // The Arabic saying above the English one, remembered under "Show
     // Arabic Text". False, and reported, when the Arabic beside the
     // collection is missing, unreadable or of another length.
@@ -138,6 +142,9 @@ private:
     void setTipText(const QString &text, const QString &below = QString());
     bool loadArabicBeside(QString *why);
     void showAgain();
+    // Reads `path` and shows the tip with the same number from it; a file
+    // that cannot be read is reported and nothing changes.
+    bool switchCollection(const QString &path);
 
     Controls m_ui;
     TipWindowActions *m_actions = nullptr;

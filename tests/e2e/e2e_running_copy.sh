@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# One running copy per user and display, with the real program in a real X
+# server: a second start naming a collection, a second start when only the
+# help window is left, a copy that is stopped and answers nothing, a copy
+# whose socket was taken over, and (as root) another user who made the
+# private folder first.
+# Usage: e2e_running_copy.sh <quenrith executable> <clipboard reader>
+source "$(dirname "$0")/x_session.sh"
+exe=$(readlink -f "$1")
+clip=$(readlink -f "$2")
+
+start_x
+mkdir -p "$XDG_CONFIG_HOME/quenrith"
+printf '[Options]\nOrder=True\nRandom=False\nStart=0\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+tips() { for i in 1 2 3 4 5; do printf '%s %s$Source %s*Narrator %s\r\n' "$1" "$i" "$i" "$i"; done; }
+tips Saying >"$E2E_TMP/five.dat"
+mkdir -p "$E2E_TMP/elsewhere"
+tips Other >"$E2E_TMP/elsewhere/other.dat"
+socket="$XDG_RUNTIME_DIR/quenrith-${DISPLAY//:/_}"
+cd "$E2E_TMP/work"
+
+copied() {
+    press ctrl+shift+c
+    timeout 20 "$clip" || fail "the clipboard could not be read"
+}
+expect_tip() { # <first word> <number> <when>
+    local got
+    got=$(copied)
+    [ "$got" = "$(printf '%s %s\nNarrated by Narrator %s (Source %s)' "$1" "$2" "$2" "$2")" ] \
+        || fail "after $3 the clipboard holds '$got', expected $1 $2"
+}
+main_windows() { xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | wc -l; }
+# A later start that must end at once, silent, with 0: the running copy answered.
+second_start() { # <what> [arguments...]
+    local what=$1 rc=0 started took
+    shift
+    started=$(date +%s.%N)
+    timeout 30 "$exe" "$@" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
+    took=$(echo "$(date +%s.%N) - $started" | bc)
+    [ "$rc" = 0 ] || { cat "$E2E_TMP/second.txt" >&2; fail "$what: the later start ended with $rc"; }
+    [ ! -s "$E2E_TMP/second.txt" ] || { cat "$E2E_TMP/second.txt" >&2; fail "$what: the later start printed something"; }
+    echo "$took < 5" | bc | grep -q 1 || fail "$what: the later start took ${took}s"
+    echo "$what: the later start ended after ${took}s"
+}
+end_copy() { # <pid>
+    kill -TERM "$1"
+    local rc=0
+    timeout 30 tail --pid="$1" -f /dev/null || true
+    wait "$1" || rc=$?
+    [ "$rc" = 0 ] || fail "the copy ended with $rc after SIGTERM"
+}
+
+# 1. A Wayland display named in the environment does not decide the name:
+# the program shows its windows on X.
+WAYLAND_DISPLAY=wayland-7 "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "the main window did not appear"
+[ -S "$socket" ] || { ls -la "$XDG_RUNTIME_DIR" >&2; fail "no socket named for the X display at $socket"; }
+focus_window "$main"
+expect_tip Saying 1 "the start"
+
+# 2. A later start naming a collection, by a path relative to its own
+# working folder: the running copy shows it, at the same number, and goes
+# on in it.
+(cd "$E2E_TMP/elsewhere" && second_start "a collection" --collection other.dat)
+focus_window "$main"
+expect_tip Other 1 "the later start with other.dat"
+press alt+n
+expect_tip Other 2 "Next in the collection named by the later start"
+[ "$(main_windows)" = 1 ] || fail "two main windows"
+
+# 3. Only the help window left: a later start opens the main window again.
+click_help() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    # "Help!" at 4830, 1560 (1215 x 375) in a 6075-twip window.
+    xdotool mousemove $((X + 5437 * WIDTH / 6075)) $((Y + 1747 * WIDTH / 6075)) click 1
+}
+click_help
+help=$(wait_window "Help!" 30) || fail_with_output "the help window did not open"
+focus_window "$main"
+press Escape
+wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"
+kill -0 "$APP_PID" || fail_with_output "the program ended with the help window open"
+second_start "only the help left"
+main=$(wait_window "Quenrith Version 1.0" 30) || fail_with_output "the later start did not bring the main window back"
+echo "only the help left: the main window is back"
+end_copy "$APP_PID"
+APP_PID=""
+[ ! -e "$socket" ] || fail "the socket is left after the copy ended"
+
+# 4. A copy that is stopped answers nothing: a later start waits about a
+# second, says so, and opens its own window.
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null || fail_with_output "the main window did not appear"
+kill -STOP "$APP_PID"
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/later.txt" 2>&1 &
+later=$!
+for _ in $(seq 300); do [ "$(main_windows)" = 2 ] && break; sleep 0.1; done
+kill -CONT "$APP_PID"
+[ "$(main_windows)" = 2 ] || { cat "$E2E_TMP/later.txt" >&2; fail "a start while the running copy was stopped opened no window"; }
+grep -q "^quenrith: the running copy (at $socket) did not answer within a second" "$E2E_TMP/later.txt" \
+    || { cat "$E2E_TMP/later.txt" >&2; fail "the later start did not say why it opened a window of its own"; }
+echo "a stopped copy: the later start opened its own window and said why"
+end_copy "$later"
+end_copy "$APP_PID"
+APP_PID=""
+
+# 5. A copy removes only the socket it made: one whose socket was taken
+# away and replaced by a newer copy's leaves the newer one in place.
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null || fail_with_output "the main window did not appear"
+rm "$socket"
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/newer.txt" 2>&1 &
+newer=$!
+for _ in $(seq 300); do [ "$(main_windows)" = 2 ] && break; sleep 0.1; done
+[ "$(main_windows)" = 2 ] || fail "the newer copy opened no window"
+[ -S "$socket" ] || fail "the newer copy made no socket"
+end_copy "$APP_PID"
+APP_PID=$newer
+[ -S "$socket" ] || fail "the older copy removed the newer copy's socket"
+second_start "after the older copy ended"
+[ "$(main_windows)" = 1 ] || fail "the later start opened a window beside the newer copy"
+end_copy "$newer"
+APP_PID=""
+echo "the older copy left the newer copy's socket"
+
+# 6. Another local user made the private folder first (no runtime folder):
+# it is not used, the user is told, and the program runs.
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: another user's folder: run as root to make a second local user"
+else
+    account="quenrith-e2e-$$"
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$account" \
+        || fail "could not make the account $account"
+    trap 'userdel "$account" 2>/dev/null || true; e2e_cleanup' EXIT
+    shared="$E2E_TMP/shared-tmp"
+    mkdir -p "$shared"
+    chmod 1777 "$shared"
+    chmod o+x "$E2E_TMP"
+    planted="$shared/quenrith-$(id -u)"
+    setpriv --reuid="$account" --regid="$account" --clear-groups mkdir -m 755 "$planted" \
+        || fail "$account could not make $planted"
+    env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+    APP_PID=$!
+    wait_window "Quenrith Version 1.0" 30 >/dev/null || fail_with_output "no window while another user held the folder"
+    grep -q "^quenrith: $planted belongs to another user, so the program runs without its check" "$E2E_TMP/out.txt" \
+        || fail_with_output "the user was not told why the check is off"
+    [ "$(stat -c %U "$planted")" = "$account" ] && [ -z "$(ls -A "$planted")" ] \
+        || fail "the other user's folder was changed"
+    end_copy "$APP_PID"
+    APP_PID=""
+    echo "another user's folder: not used, said, the window opened"
+fi
+
+echo "PASS: e2e running copy"
