@@ -99,8 +99,34 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
     return button;
 }
 
+namespace {
+
+// A frame without a caption keeps the caption's room all the same: its
+// border starts half a line down, as a captioned frame's does. Frames laid
+// one under the other then stand apart under every style, where a border
+// drawn from the very top would run into the frame above.
+class CaptionlessFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        option.rect.setTop(option.rect.top() + fontMetrics().height() / 2);
+        QPainter painter(this);
+        style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+    }
+};
+
+} // namespace
+
 QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &title)
 {
+    if (title.isEmpty())
+        return named(new CaptionlessFrame(title, parent), name);
     return named(new QGroupBox(title, parent), name);
 }
 

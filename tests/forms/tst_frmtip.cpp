@@ -82,6 +82,36 @@ std::pair<int, int> inkedColumns(QLabel *label)
 }
 
 // The WCAG contrast ratio of two colours.
+// Draws the windows in `name`'s style and standard palette until the end of
+// the scope, closing the main window before the old look comes back.
+class StyleForTest
+{
+public:
+    explicit StyleForTest(const QString &name)
+        : m_style(QStyleFactory::create(name)), m_before(QApplication::style()->name()),
+          m_palette(QApplication::palette())
+    {
+        if (!m_style)
+            return;
+        QApplication::setStyle(m_style);
+        QApplication::setPalette(m_style->standardPalette());
+    }
+    ~StyleForTest()
+    {
+        if (!m_style)
+            return;
+        delete frmTip::existing();
+        QApplication::setStyle(m_before);
+        QApplication::setPalette(m_palette);
+    }
+    bool installed() const { return m_style; }
+
+private:
+    QStyle *m_style;
+    QString m_before;
+    QPalette m_palette;
+};
+
 double contrast(QRgb a, QRgb b)
 {
     const auto luminance = [](QRgb c) {
@@ -129,6 +159,8 @@ private slots:
     void longSourceFits();
     void narratorAndSourceApart_data();
     void narratorAndSourceApart();
+    void valueFramesStandApart_data();
+    void valueFramesStandApart();
     void tipTextCannotBeEdited();
     void escAndEnterPressOk_data();
     void escAndEnterPressOk();
@@ -577,18 +609,9 @@ void TestFrmTip::narratorAndSourceApart()
 {
     QFETCH(QString, style);
     QFETCH(QByteArray, line);
-    QStyle *look = QStyleFactory::create(style);
-    if (!look)
+    const StyleForTest look(style);
+    if (!look.installed())
         QSKIP("the style is not installed (adwaita-dark: adwaita-qt6)");
-    const QString before = QApplication::style()->name();
-    const QPalette palette = QApplication::palette();
-    const auto restore = qScopeGuard([&] {
-        delete frmTip::existing();
-        QApplication::setStyle(before);
-        QApplication::setPalette(palette);
-    });
-    QApplication::setStyle(look);
-    QApplication::setPalette(look->standardPalette());
 
     frmTip *w = load(line);
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -638,6 +661,48 @@ void TestFrmTip::narratorAndSourceApart()
     // Fusion's own frame, faint as it is, reaches 1.2 on its light face.
     QVERIFY2(best >= 1.15, qPrintable(QStringLiteral("no line between the narrator and the source: at best %1")
                                          .arg(best, 0, 'f', 2)));
+}
+
+void TestFrmTip::valueFramesStandApart_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char *style : {"fusion", "windows", "adwaita-dark"})
+        QTest::addRow("%s", style) << QString::fromLatin1(style);
+}
+
+// The number, total and method frames lie one under the other, their
+// places overlapping a little: what each draws (its border, its value) must
+// still end above where the next one's begins.
+void TestFrmTip::valueFramesStandApart()
+{
+    QFETCH(QString, style);
+    const StyleForTest look(style);
+    if (!look.installed())
+        QSKIP("the style is not installed (adwaita-dark: adwaita-qt6)");
+    frmTip *w = load(tenTips());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto shot = [w] { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage all = shot();
+    const auto drawnBy = [&](QWidget *frame) {
+        frame->hide();
+        const QImage without = shot();
+        frame->show();
+        QRect ink;
+        for (int y = 0; y < all.height(); ++y) {
+            for (int x = 0; x < all.width(); ++x) {
+                if (all.pixel(x, y) != without.pixel(x, y))
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        return ink;
+    };
+    const auto &ui = w->ui();
+    const QRect current = drawnBy(ui.Frame3), total = drawnBy(ui.Frame4), method = drawnBy(ui.Frame5);
+    QVERIFY(!current.isEmpty() && !total.isEmpty() && !method.isEmpty());
+    qInfo("drawn rows: %d-%d, %d-%d, %d-%d", current.top(), current.bottom(), total.top(), total.bottom(),
+          method.top(), method.bottom());
+    QVERIFY2(current.bottom() < total.top(), "the number's frame runs into the total's");
+    QVERIFY2(total.bottom() < method.top(), "the total's frame runs into the method's");
 }
 
 void TestFrmTip::tipTextCannotBeEdited()
