@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +26,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 namespace quenrith {
@@ -157,19 +163,27 @@ QString RunningCopy::serverName(QString *problem)
     return {};
 #else
     Q_UNUSED(problem);
-    QString user = fileNamePart(qEnvironmentVariable("USERNAME"));
-    return app + u'-' + user;
+    // A pipe's name is seen by every session on the machine.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return app + u'-' + fileNamePart(qEnvironmentVariable("USERNAME")) + u'-' + QString::number(session);
 #endif
 }
 
 RunningCopy::Claim RunningCopy::claim(const Request &request)
 {
 #ifdef Q_OS_WIN
-    // Not on Windows yet: there a pipe name can be listened on twice, and a
-    // second copy was not told apart from the first under test. Each start
-    // opens its own window, as it always did.
-    Q_UNUSED(request);
-    return Claim::Unavailable;
+    // The first copy of the session creates the mutex and holds it while it
+    // runs; Windows lets it go when the copy ends, however it ends.
+    const std::wstring mutexName = (QStringLiteral("Local\\") + m_name).toStdWString();
+    m_mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    if (!m_mutex)
+        return Claim::Unavailable;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return listenHere() ? Claim::First : Claim::Unavailable;
+    CloseHandle(m_mutex);
+    m_mutex = nullptr;
+    return ask(request) == Claim::AlreadyThere ? Claim::AlreadyThere : Claim::Unavailable;
 #else
     if (m_name.isEmpty())
         return Claim::Unavailable;
@@ -196,9 +210,25 @@ RunningCopy::Claim RunningCopy::claim(const Request &request)
 RunningCopy::Claim RunningCopy::ask(const Request &request)
 {
     QLocalSocket socket;
+    QElapsedTimer waited;
+    waited.start();
     socket.connectToServer(m_name);
+#ifdef Q_OS_WIN
+    // The copy holding the mutex may not have opened its pipe yet.
+    while (!socket.waitForConnected(100) && waited.elapsed() < kAnswerMs) {
+        QThread::msleep(50);
+        socket.connectToServer(m_name);
+    }
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        m_problem = QStringLiteral("the running copy (%1) did not answer within a second, so this one "
+                                   "starts on its own")
+                        .arg(m_name);
+        return Claim::Unavailable;
+    }
+#else
     if (!socket.waitForConnected(kAnswerMs))
         return Claim::First;
+#endif
 #ifdef Q_OS_UNIX
     if (!peerIsThisUser(int(socket.socketDescriptor()))) {
         m_problem = QStringLiteral("%1 is held by another user's program and is left alone, so the "
@@ -210,8 +240,7 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
     socket.write(request.collection.isEmpty()
                      ? kRaise
                      : kCollection + QFile::encodeName(request.collection).toPercentEncoding() + '\n');
-    QElapsedTimer waited;
-    waited.start();
+    waited.restart();
     while (!socket.canReadLine() && waited.elapsed() < kAnswerMs
            && socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
     }
@@ -266,7 +295,19 @@ bool RunningCopy::listenHere()
     connect(m_notifier, &QSocketNotifier::activated, this, &RunningCopy::acceptConnections);
     return true;
 #else
-    return false;
+    auto *server = new QLocalServer(this);
+    // The pipe's access list lets in only this user.
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_name)) {
+        m_problem = QStringLiteral("%1 could not be listened on (%2), so the program runs without its "
+                                   "check for a copy already running")
+                        .arg(m_name, server->errorString());
+        delete server;
+        return false;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &RunningCopy::acceptConnections);
+    return true;
 #endif
 }
 
@@ -292,6 +333,12 @@ void RunningCopy::acceptConnections()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // The line may have come with the connection.
+        readRequest(socket);
+    }
+#else
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         readRequest(socket);
     }
 #endif
@@ -347,6 +394,12 @@ void RunningCopy::stopListening()
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && sameFile(st, m_device, m_inode))
         ::unlink(path.constData());
+#else
+    delete m_server;
+    m_server = nullptr;
+    if (m_mutex)
+        CloseHandle(m_mutex);
+    m_mutex = nullptr;
 #endif
 }
 

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QLocalServer;
 class QLocalSocket;
 class QSocketNotifier;
 
@@ -48,7 +49,7 @@ public:
     // on: in $XDG_RUNTIME_DIR when that is a private folder of the user's,
     // else in a private folder of the user's in the temporary folder, made
     // when missing. Empty, with `problem` set, when that folder is not
-    // private. On Windows a pipe named after the user.
+    // private. On Windows a pipe named after the user and the session.
     static QString serverName(QString *problem = nullptr);
     // The display part of the name: for the platform Qt opened ("xcb",
     // "wayland", ...), the display it was given, else its environment's.

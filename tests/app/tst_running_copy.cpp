@@ -125,6 +125,17 @@ private:
     RunningCopy *m_copy = nullptr;
 };
 
+// A name of the test's own: a socket in `dir` on Unix, a pipe (and mutex)
+// name on Windows, where names are not paths.
+QString copyName(const QTemporaryDir &dir)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("tst_running_copy-") + QFileInfo(dir.path()).fileName();
+#else
+    return dir.filePath(QStringLiteral("q"));
+#endif
+}
+
 } // namespace
 
 class TestRunningCopy : public QObject
@@ -132,12 +143,6 @@ class TestRunningCopy : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-#ifdef Q_OS_WIN
-        QSKIP("One running copy is kept on Linux only: under Wine a second copy was not told apart");
-#endif
-    }
     void leftOver_data();
     void leftOver();
     void secondStartIsAnswered_data();
@@ -175,7 +180,7 @@ void TestRunningCopy::leftOver()
     QFETCH(Claim, claim);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString name = dir.filePath(QStringLiteral("q"));
+    const QString name = copyName(dir);
 #ifdef Q_OS_UNIX
     if (there == u"dead socket" || there == u"stranger's socket") {
         QCOMPARE(makeSocket(name, false), 0);
@@ -226,7 +231,7 @@ void TestRunningCopy::secondStartIsAnswered()
     QFETCH(QString, collection);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString name = dir.filePath(QStringLiteral("q"));
+    const QString name = copyName(dir);
     FirstCopy first(name);
     QCOMPARE(first.claim(), Claim::First);
 
@@ -252,7 +257,7 @@ void TestRunningCopy::strangersAreIgnored()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString name = dir.filePath(QStringLiteral("q"));
+    const QString name = copyName(dir);
     FirstCopy first(name);
     QCOMPARE(first.claim(), Claim::First);
 
@@ -302,6 +307,9 @@ void TestRunningCopy::frozenCopyDoesNotSwallowTheStart()
 
 void TestRunningCopy::onlyItsOwnSocketIsRemoved()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a socket file: on Windows the pipe goes with its copy");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("q"));
