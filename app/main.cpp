@@ -5,11 +5,13 @@
 #include "artwork.h"
 #include "command_line.h"
 #include "frmTip.h"
+#include "launcher.h"
 #include "print_mode.h"
 #include "program_start.h"
 #include "running_copy.h"
 #include "session_end.h"
 #include "tip_list.h"
+#include "user_warning.h"
 #include "user_paths.h"
 
 #include <QApplication>
@@ -116,6 +118,15 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(quenrith::artwork::programIcon());
     // The installed launcher's name, so a desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENRITH_APP_ID));
+    // The registry editor ends after the windows are up: what it came to is
+    // told then.
+    quenrith::setStartupOutcomeReceiver([](qint32 mode, const quenrith::StartupResult &result) {
+        if (result.ok)
+            return;
+        quenrith::WarnUser(nullptr, (mode == 1 ? QStringLiteral("Quenrith could not set itself to start at login: %1")
+                                               : QStringLiteral("Quenrith could not stop starting at login: %1"))
+                                        .arg(result.error));
+    });
     // A signal, a logout or a quit closes the windows the normal way.
     quenrith::InstallSessionEnd(app);
 

@@ -1,8 +1,12 @@
 #include "launcher.h"
 
 #include "autostart.h"
+#include "register_startup.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QSettings>
 #include <QVariant>
 
@@ -13,6 +17,7 @@ namespace quenrith {
 namespace {
 
 StartupLauncher *g_override = nullptr;
+StartupOutcome g_receiver;
 
 // Long enough for a slow machine; a silent import takes well under a second.
 constexpr int kEditorTimeoutMs = 60000;
@@ -39,24 +44,54 @@ bool setRunValue(const QString &key, const QString &text)
 
 StartupResult RegistryEditorLauncher::launch(const QString &regFile, qint32 mode)
 {
-    QProcess editor;
-    editor.start(m_editor, {QStringLiteral("/s"), regFile});
-    if (!editor.waitForStarted())
-        return StartupResult::failure(
-            QStringLiteral("The registry editor could not be started: %1").arg(editor.errorString()));
-    if (!editor.waitForFinished(kEditorTimeoutMs)) {
-        editor.kill();
-        editor.waitForFinished();
-        return StartupResult::failure(QStringLiteral("The registry editor did not finish."));
+    // What the file gives the entry: the value to find afterwards.
+    QString wanted;
+    if (mode == 0 || mode == 1) {
+        QFile file(regFile);
+        std::optional<QString> value;
+        if (file.open(QIODevice::ReadOnly))
+            value = RegistrationFileValue(file.read(64 * 1024));
+        if (!value)
+            return StartupResult::failure(QStringLiteral("%1 could not be read back.").arg(regFile));
+        wanted = *value;
     }
-    if (mode != 0 && mode != 1)
-        return {}; // the file held no entry
 
-    // The file names quenrith.exe in the folder it was written to.
-    QString startDir = regFile;
-    startDir.chop(qsizetype(sizeof "Regtemp.reg")); // the name and the backslash before it
-    const QString wanted = mode == 1 ? startDir + QStringLiteral("\\quenrith.exe") : QString();
+    auto *editor = new QProcess(QCoreApplication::instance());
+    auto *deadline = new QTimer(editor);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, editor, [editor] { editor->kill(); });
+    const auto done = [this, editor, mode, wanted](const QString &editorProblem) {
+        editor->disconnect();
+        editor->deleteLater();
+        // A file with no entry leaves nothing to check.
+        StartupResult result = mode == 0 || mode == 1 ? afterEditor(mode, wanted) : StartupResult();
+        if (!result.ok && !editorProblem.isEmpty())
+            result.error = editorProblem + u' ' + result.error;
+        report(mode, result);
+    };
+    QObject::connect(editor, &QProcess::finished, editor, [done] { done(QString()); });
+    QObject::connect(editor, &QProcess::errorOccurred, editor, [done, editor](QProcess::ProcessError error) {
+        // Without the editor (it cannot start where it needs rights the
+        // user lacks) the user's own key still serves.
+        if (error == QProcess::FailedToStart)
+            done(QStringLiteral("The registry editor could not be started: %1.").arg(editor->errorString()));
+    });
+    // At the program's end an import still running is let finish.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, editor,
+                         [editor] { editor->waitForFinished(kEditorTimeoutMs / 10); });
+    deadline->start(kEditorTimeoutMs);
+    editor->start(m_editor, {QStringLiteral("/s"), regFile});
+    return {};
+}
 
+QString RegistryEditorLauncher::runningProgram() const
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+StartupResult RegistryEditorLauncher::afterEditor(qint32 mode, const QString &wanted) const
+{
     const std::optional<QString> machine = runValue(m_keys.machineRun);
     if (mode == 1) {
         if (machine == wanted)
@@ -76,6 +111,16 @@ StartupResult RegistryEditorLauncher::launch(const QString &regFile, qint32 mode
             "that needs administrator rights."));
     return {};
 }
+
+void RegistryEditorLauncher::report(qint32 mode, const StartupResult &result) const
+{
+    if (m_receiver)
+        m_receiver(mode, result);
+    else if (g_receiver)
+        g_receiver(mode, result);
+}
+
+void setStartupOutcomeReceiver(StartupOutcome receiver) { g_receiver = std::move(receiver); }
 
 StartupLauncher &startupLauncher()
 {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace quenrith {
@@ -28,6 +29,9 @@ public:
     // Whether it reads the registration file; when it does not, the file is
     // not written at all.
     virtual bool needsRegistrationFile() const { return true; }
+    // The program that is running (a path), which the entry names when the
+    // working folder does not hold it; empty when not known.
+    virtual QString runningProgram() const { return {}; }
 };
 
 // Where the registry keeps the programs that start at login: for every user
@@ -39,13 +43,19 @@ struct RegistryRunKeys {
         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 };
 
-// Runs `regedit /s <file>` from an argument list, never through a shell.
+// What the registry editor's run came to, once it has ended: `mode` as
+// given to launch().
+using StartupOutcome = std::function<void(qint32 mode, const StartupResult &result)>;
+
+// Runs `regedit /s <file>` from an argument list, never through a shell,
+// and returns at once: the windows are not held while it runs.
 //
 // Importing into the machine-wide Run key needs administrator rights: a
-// standard user's import fails without a word. So the editor is waited for
-// and the value read back; when the machine-wide value is not what the file
-// says, the same value goes under the current user's Run key, which needs
-// no rights and also starts the program at login. Mode 0 blanks both.
+// standard user's import fails without a word. So when the editor has ended
+// (or could not be started at all) the value is read back, and when the
+// machine-wide value is not what the file says, the same value goes under
+// the current user's Run key, which needs no rights and also starts the
+// program at login. Mode 0 blanks both. The outcome goes to the receiver.
 // The registry part works on Windows only.
 class RegistryEditorLauncher : public StartupLauncher
 {
@@ -61,11 +71,27 @@ public:
     }
 
     StartupResult launch(const QString &regFile, qint32 mode) override;
+    QString runningProgram() const override;
+
+    // Where outcomes go; the one set by setStartupOutcomeReceiver() when
+    // none is set here.
+    void setOutcomeReceiver(StartupOutcome receiver) { m_receiver = std::move(receiver); }
+
+    // The check after the editor: reads the values back and uses the
+    // user's key when the machine-wide one is not `wanted` (the file's
+    // value; empty to blank).
+    StartupResult afterEditor(qint32 mode, const QString &wanted) const;
 
 private:
+    void report(qint32 mode, const StartupResult &result) const;
+
     QString m_editor;
     RegistryRunKeys m_keys;
+    StartupOutcome m_receiver;
 };
+
+// Where the platform launcher's outcomes go (the program shows failures).
+void setStartupOutcomeReceiver(StartupOutcome receiver);
 
 // The launcher RegisterStartup uses: the platform's own unless one was set.
 StartupLauncher &startupLauncher();

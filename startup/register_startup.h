@@ -18,12 +18,23 @@ namespace quenrith {
 inline constexpr char kRegistrationFileName[] = "Regtemp.reg";
 
 // The bytes of the registration file for `startDir`: three header lines,
-// then for mode 1 the entry naming quenrith.exe in that directory and an
-// empty line, for mode 0 the blanked entry; CR LF after every line. No value
-// when `startDir` holds a line break, which would add lines to the file, or
-// anything the system's code page cannot encode (such as an unpaired
-// surrogate), which would name another folder.
-std::optional<QByteArray> RegistrationFileContent(qint32 mode, const QString &startDir);
+// then for mode 1 the entry naming quenrith.exe in that directory (or
+// `program`, when given) and an empty line, for mode 0 the blanked entry;
+// CR LF after every line. No value when the path holds a line break, which
+// would add lines to the file, or anything the system's code page cannot
+// encode (such as an unpaired surrogate), which would name another folder.
+std::optional<QByteArray> RegistrationFileContent(qint32 mode, const QString &startDir,
+                                                  const QString &program = QString());
+
+// What the entry should start, when not quenrith.exe in `startDir`: the
+// running program `running` (a native path) when `startDir` does not hold
+// it, as when started from a shortcut with another working folder. Empty
+// when it does, or when `running` is not known.
+QString RegistrationProgram(const QString &startDir, const QString &running);
+
+// The value the registration file `content` gives the entry, read back as
+// the registry editor reads it; no value when it holds none.
+std::optional<QString> RegistrationFileValue(const QByteArray &content);
 
 // The path the registry editor is given: `startDir`, a backslash and the
 // file's name.

@@ -12,8 +12,10 @@ struct RecordingLauncher : quenrith::StartupLauncher {
     QList<qint32> modes;
     bool fail = false;
     bool needsFile = true; // as the registry editor; an autostart entry does not
+    QString program;        // the running program, as the launcher knows it; empty: not known
 
     bool needsRegistrationFile() const override { return needsFile; }
+    QString runningProgram() const override { return program; }
 
     quenrith::StartupResult launch(const QString &regFile, qint32 mode) override
     {

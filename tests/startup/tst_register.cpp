@@ -61,6 +61,10 @@ private slots:
     void launcherWithoutTheFileStillActs_data();
     void launcherWithoutTheFileStillActs();
     void linkInTheFilesPlace();
+    void entryNamesTheRunningProgram_data();
+    void entryNamesTheRunningProgram();
+    void valueReadBack_data();
+    void valueReadBack();
 
 private:
     std::unique_ptr<IsolatedEnv> m_env;
@@ -234,6 +238,83 @@ void TestRegister::linkInTheFilesPlace()
 #else
     QSKIP("links");
 #endif
+}
+
+void TestRegister::entryNamesTheRunningProgram_data()
+{
+    QTest::addColumn<QString>("inWorkingFolder"); // "": no quenrith.exe there; "it", "another", "link"
+    QTest::addColumn<bool>("programKnown");
+    QTest::addColumn<bool>("namesWorkingFolder"); // else the running program
+
+    QTest::newRow("started from its own folder") << "it" << true << true;
+    QTest::newRow("started from another folder") << "" << true << false;
+    QTest::newRow("another folder with another quenrith.exe") << "another" << true << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("its own folder reached through a link") << "link" << true << true;
+#endif
+    QTest::newRow("the running program not known") << "" << false << true;
+}
+
+// The entry names quenrith.exe in the working folder, as it always did,
+// when that is the running program; otherwise the running program itself,
+// so that start at login does not name a program that is not there.
+void TestRegister::entryNamesTheRunningProgram()
+{
+    QFETCH(QString, inWorkingFolder);
+    QFETCH(bool, programKnown);
+    QFETCH(bool, namesWorkingFolder);
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("prog"))));
+    const QString program = m_env->path(QStringLiteral("prog/quenrith.exe"));
+    QFile made(program);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString here = QDir(m_env->workDir()).filePath(QStringLiteral("quenrith.exe"));
+    if (inWorkingFolder == u"another") {
+        QFile other(here);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+    } else if (inWorkingFolder == u"link") {
+        QVERIFY(QFile::link(program, here));
+    }
+    const QString running = inWorkingFolder == u"it" ? here : program;
+    if (inWorkingFolder == u"it")
+        QVERIFY(QFile::copy(program, here));
+    m_launcher->program = programKnown ? running : QString();
+    Module1::StartDir = QDir::toNativeSeparators(m_env->workDir());
+
+    QVERIFY(Module1::RegisterStartup(1).ok);
+    const QString expected = namesWorkingFolder ? Module1::StartDir + QStringLiteral("\\quenrith.exe")
+                                                : QDir::toNativeSeparators(running);
+    const QByteArray bytes = readAll(QStringLiteral("Regtemp.reg"));
+    QCOMPARE(RegistrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
+    if (namesWorkingFolder) // the file as it always was
+        QCOMPARE(bytes, RegistrationFileContent(1, Module1::StartDir).value_or("<refused>"));
+}
+
+void TestRegister::valueReadBack_data()
+{
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a folder") << "C:\\Apps\\Q" << "" << "C:\\Apps\\Q\\quenrith.exe";
+    QTest::newRow("a drive root") << "C:\\" << "" << "C:\\\\quenrith.exe";
+    QTest::newRow("a program of another name")
+        << "C:\\Work" << "C:\\Apps\\Q\\Quenrith 1.exe" << "C:\\Apps\\Q\\Quenrith 1.exe";
+    QTest::newRow("a quote in the name") << "C:\\a\"b" << "" << "C:\\a\"b\\quenrith.exe";
+}
+
+// The value the registry editor reads from the file is the one meant: what
+// the launcher looks for afterwards.
+void TestRegister::valueReadBack()
+{
+    QFETCH(QString, startDir);
+    QFETCH(QString, program);
+    QFETCH(QString, value);
+    QCOMPARE(RegistrationFileValue(RegistrationFileContent(1, startDir, program).value_or("<refused>")),
+             std::optional<QString>(value));
+    QCOMPARE(RegistrationFileValue(RegistrationFileContent(0, startDir, program).value_or("<refused>")),
+             std::optional<QString>(QString()));
+    QCOMPARE(RegistrationFileValue(RegistrationFileContent(2, startDir, program).value_or("<refused>")),
+             std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

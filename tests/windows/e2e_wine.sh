@@ -75,6 +75,16 @@ close_with_esc() {
     wait_exit 30
 }
 
+# The registry editor runs beside the windows: its import shows within
+# moments. Waits until the Run value is $1 (true) or gives up (false).
+run_value_becomes() {
+    for _ in $(seq 100); do
+        [ "$(reg_value "$RUN" Quenrith)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # What Wine tells the X server of a window's Windows styles: the title-bar
 # parts it draws (the Motif decorations word: 0x10 the system menu, 0x20
 # minimise, 0x40 maximise), its icon, and whether it keeps off the task bar.
@@ -128,17 +138,17 @@ mkdir -p "$C/Apps/Q" "$C/Work"
 cp "$exe" "$C/Apps/Q/quenrith.exe"
 cp "$WINEPREFIX/three.dat" "$C/Apps/Q/hadith.dat"
 
-new_case "first run: splash, main window, Regtemp.reg and the Run value"
+new_case "first run from another folder: splash, main window, Regtemp.reg and the Run value name the program itself"
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
 splash=$(wait_splash) || { cat "$WINE_CASE/out.txt"; fail "no splash"; }
 # No title bar, so nothing shows an icon or a caption of its own.
 [ $(( $(decorations "$splash") & 0x78 )) -eq 0 ] \
     || fail "the splash has a title bar (decorations $(decorations "$splash"))"
 main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
-expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Work\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
+# C:\Work holds no quenrith.exe: the entry names the program where it is.
+expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\Apps\\\\Q\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Work/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg differs: $(cat -A "$C/Work/Regtemp.reg")"
-[ "$(reg_value "$RUN" Quenrith)" = 'C:\Work\quenrith.exe' ] \
-    || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
+run_value_becomes 'C:\Apps\Q\quenrith.exe' || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
 reg_has "$USER_RUN" Quenrith && fail "the import took, yet the user's Run key got a value too"
 tip=$(copied_tip "$main")
 grep -qxF "$tip" <<<"$sayings" || fail "the text box shows '$tip'"
@@ -161,8 +171,8 @@ click_twips "$opts" 5295 400 487
 click_twips "$opts" 5295 4612 442
 wait_gone "Quenrith options" 30 || fail "OK did not close the options window"
 [ "$(reg_value "$OPTIONS" 'Show Hadith At Startup')" = 0 ] || fail "the box was not saved unchecked"
+run_value_becomes "" || fail "the Run value is '$(reg_value "$RUN" Quenrith)', not blank"
 reg_has "$RUN" Quenrith || fail "the Run value is gone rather than blanked"
-[ -z "$(reg_value "$RUN" Quenrith)" ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)', not blank"
 
 # "About " at 4830, 1185 and "Help!" at 4830, 1560 (1215 x 375).
 click_twips "$main" 6075 5437 1372
@@ -206,7 +216,7 @@ grep -qxF "$tip" <<<"$sayings" || fail "from C:\\ the text box shows '$tip'"
 # The working folder C:\ keeps its backslash, so the value holds two.
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg in C:\\ differs: $(cat -A "$C/Regtemp.reg")"
-[ "$(reg_value "$RUN" Quenrith)" = 'C:\\quenrith.exe' ] || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
+run_value_becomes 'C:\\quenrith.exe' || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
 close_with_esc "$main"
 rm -f "$C/quenrith.exe" "$C/hadith.dat" "$C/Regtemp.reg"
 

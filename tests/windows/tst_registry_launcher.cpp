@@ -1,10 +1,15 @@
-// The registry editor launcher: the editor is waited for, the machine-wide
-// value read back, and the current user's Run key used when the import did
-// not take. Keys of the test's own stand in for the two Run keys.
+// The registry editor launcher: the editor runs without holding the caller,
+// and when it has ended, or could not start, the machine-wide value is read
+// back and the current user's Run key used when the import did not take.
+// Keys of the test's own stand in for the two Run keys.
 
 #include "isolated_env.h"
 #include "launcher.h"
+#include "register_startup.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QtTest/QTest>
 
@@ -37,6 +42,37 @@ void setValue(const QString &key, const QString &text)
     store.sync();
 }
 
+// Writes the registration file for C:\Apps\Q into the working folder, as
+// the program does before it starts the editor, and gives its path.
+QString writeRegistrationFile(qint32 mode)
+{
+    QFile file(QStringLiteral("Regtemp.reg"));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(RegistrationFileContent(mode, QStringLiteral("C:\\Apps\\Q")).value_or(QByteArray()));
+    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(file.fileName()));
+}
+
+// Runs the launcher and waits for the outcome.
+struct Run {
+    StartupResult started;
+    std::optional<StartupResult> outcome;
+    qint64 returnedAfterMs = 0;
+};
+
+Run runLauncher(const QString &editor, qint32 mode)
+{
+    Run run;
+    RegistryEditorLauncher launcher(editor, testKeys());
+    launcher.setOutcomeReceiver([&run](qint32, const StartupResult &result) { run.outcome = result; });
+    QElapsedTimer took;
+    took.start();
+    run.started = launcher.launch(writeRegistrationFile(mode), mode);
+    run.returnedAfterMs = took.elapsed();
+    QTest::qWaitFor([&run] { return run.outcome.has_value(); }, 30000);
+    return run;
+}
+
 } // namespace
 
 class TestRegistryLauncher : public QObject
@@ -58,6 +94,7 @@ private slots:
     void afterTheEditor_data();
     void afterTheEditor();
     void editorThatCannotStart();
+    void slowEditorDoesNotHoldTheCaller();
 
 private:
     std::unique_ptr<IsolatedEnv> m_env;
@@ -104,22 +141,36 @@ void TestRegistryLauncher::afterTheEditor()
     if (userBefore != QStringLiteral("<none>"))
         setValue(keys.userRun, userBefore);
 
-    RegistryEditorLauncher launcher(QStringLiteral(QUENRITH_FAKE_EDITOR), keys);
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), mode);
-    QCOMPARE(result.ok, ok);
+    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), mode);
+    QVERIFY2(run.started.ok, qPrintable(run.started.error));
+    QVERIFY(run.outcome);
+    QCOMPARE(run.outcome->ok, ok);
     if (!ok)
-        QVERIFY2(result.error.contains(QStringLiteral("administrator")), qPrintable(result.error));
+        QVERIFY2(run.outcome->error.contains(QStringLiteral("administrator")), qPrintable(run.outcome->error));
     QCOMPARE(value(keys.userRun), userAfter);
     QCOMPARE(value(keys.machineRun), machineBefore);
 }
 
 void TestRegistryLauncher::editorThatCannotStart()
 {
-    RegistryEditorLauncher launcher(QStringLiteral("C:\\no such folder\\regedit.exe"), testKeys());
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), 1);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QStringLiteral("could not be started")), qPrintable(result.error));
-    QCOMPARE(value(testKeys().userRun), QStringLiteral("<none>"));
+    // Where the editor cannot start (it asks for rights the user lacks), the
+    // user's own key still serves.
+    const Run run = runLauncher(QStringLiteral("C:\\no such folder\\regedit.exe"), 1);
+    QVERIFY(run.started.ok);
+    QVERIFY(run.outcome);
+    QVERIFY2(run.outcome->ok, qPrintable(run.outcome->error));
+    QCOMPARE(value(testKeys().userRun), QStringLiteral("C:\\Apps\\Q\\quenrith.exe"));
+}
+
+void TestRegistryLauncher::slowEditorDoesNotHoldTheCaller()
+{
+    qputenv("FAKE_EDITOR_SECONDS", "3");
+    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), 1);
+    qunsetenv("FAKE_EDITOR_SECONDS");
+    QVERIFY2(run.returnedAfterMs < 1000, qPrintable(QString::number(run.returnedAfterMs)));
+    QVERIFY(run.outcome);
+    QVERIFY2(run.outcome->ok, qPrintable(run.outcome->error));
+    QCOMPARE(value(testKeys().userRun), QStringLiteral("C:\\Apps\\Q\\quenrith.exe"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryLauncher)
