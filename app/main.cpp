@@ -9,6 +9,7 @@
 #include "program_start.h"
 #include "running_copy.h"
 #include "session_end.h"
+#include "std_streams.h"
 #include "tip_list.h"
 #include "user_paths.h"
 
@@ -65,6 +66,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
 
 int main(int argc, char *argv[])
 {
+    quenrith::MakeStandardStreamsValid();
+
     // The terminal modes, and mistakes on the command line, are told apart
     // before any display is opened.
     const QStringList arguments = argumentsOf(argc, argv);

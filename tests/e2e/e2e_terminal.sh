@@ -107,10 +107,17 @@ fi
 rc=0; timeout 20 "$q" --print --all >/dev/full 2>"$E2E_TMP/err" || rc=$?
 [ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
     || fail "--print to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
+# So is a closed stdout, even for a tip of 8 bytes, which whatever took
+# its place (an event counter) would take whole.
+printf 'Saying1\r\n' >"$E2E_TMP/work/eight.dat"
+rc=0; timeout 20 "$q" --print --collection eight.dat >&- 2>"$E2E_TMP/err" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
+    || fail "--print to a closed stdout: exit $rc, '$(cat "$E2E_TMP/err")'"
 
 # Nothing written anywhere: no settings, no registration file, no start-at-login entry.
 left=$(find "$XDG_CONFIG_HOME" "$E2E_TMP/work" -newer "$E2E_TMP/prog/quenrith" \
-    ! -path "$E2E_TMP/work" ! -path "$XDG_CONFIG_HOME" ! -path "$E2E_TMP/work/rel*" ! -name named.dat)
+    ! -path "$E2E_TMP/work" ! -path "$XDG_CONFIG_HOME" ! -path "$E2E_TMP/work/rel*" ! -name named.dat \
+    ! -name eight.dat)
 [ -z "$left" ] || fail "the terminal mode left files behind: $left"
 
 echo "PASS: e2e terminal mode"
