@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program under bad input: a broken collection, settings file,
-# working directory or HOME. In each case it must show its main window, stay
+# working directory, HOME or command line. In each case it must show its main window, stay
 # responsive, close on Esc with exit code 0 and print nothing but the
 # warnings the case expects; its settings afterwards are either saved as
 # valid INI or, where they cannot be written, left exactly as they were.
@@ -99,6 +99,7 @@ numbered_tips() { for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d
 #   c_start    normal | cwd_deleted   how the program is started
 #   c_during   a command run while the main window shows
 #   c_env      extra arguments to env(1) when starting
+#   c_args     the program's arguments
 #   c_after    a command run after the program has ended and been checked
 #   c_close_warning  yes: closing the main window cannot save, and a box
 #              says so before the window goes
@@ -370,6 +371,30 @@ startup_turned_off() {
              [ ! -e "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg was written"'
 }
 
+# --- The command line: a collection named on it that cannot be read is
+# named with the reason.
+
+# The text box names the file and why it is no collection.
+named_collection() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_args=(--collection "$1")
+    printf 'The collection could not be read: %s\n\n%s' "$2" "$1" >"$C/expected.txt"
+}
+collection_device() { named_collection /dev/zero "it is a device"; }
+collection_fifo() {
+    mkfifo "$C/pipe"
+    named_collection "$C/pipe" "it is not a regular file"
+    c_within=10 # never waited on
+}
+collection_folder() { named_collection "$C/work" "it is a folder"; }
+collection_missing() { named_collection "$C/gone.dat" "there is no such file"; }
+collection_unreadable() {
+    named_collection "$C/locked.dat" "Permission denied"
+    numbered_tips >"$C/locked.dat"
+    chmod 000 "$C/locked.dat"
+    c_user=nobody
+}
+
 program_folder_not_utf8() {
     numbered_tips >"$C/prog/hadith.dat"
     c_progdir="$C/pr"$'\xff'"og"
@@ -395,6 +420,7 @@ all_cases=(
     link_regtemp link_regtemp_dangling link_settings link_settings_lock link_autostart
     settings_fifo settings_huge settings_unreadable settings_lock_folder settings_section_lower_case settings_byte_order_mark
     startup_turned_off
+    collection_device collection_fifo collection_folder collection_missing collection_unreadable
     program_folder_not_utf8
 )
 
@@ -451,7 +477,7 @@ new_case() {
     cp "$exe" "$C/prog/quenrith"
     conf="$C/home/.config/quenrith/quenrith.conf"
     c_user=self c_skip= c_text= c_conf=saved c_keys='FirstTime=False' c_warn= c_within=60
-    c_start=normal c_during= c_env=() c_after= c_progdir="$C/prog" c_close_warning=
+    c_start=normal c_during= c_env=() c_args=() c_after= c_progdir="$C/prog" c_close_warning=
 }
 
 # The file's state, to tell whether the program changed it; never read
@@ -473,10 +499,10 @@ start_program() {
     [[ " ${c_env[*]} " == *" -u XDG_CONFIG_HOME "* ]] || envs+=("XDG_CONFIG_HOME=$C/home/.config")
     envs+=("XDG_RUNTIME_DIR=$C/run")
     if [ "$c_start" = cwd_deleted ]; then
-        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") \
+        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith" "${c_args[@]}") \
             >"$C/out.txt" 2>&1 &
     else
-        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") >"$C/out.txt" 2>&1 &
+        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith" "${c_args[@]}") >"$C/out.txt" 2>&1 &
     fi
     APP_PID=$!
 }

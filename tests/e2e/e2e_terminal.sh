@@ -85,13 +85,22 @@ rm "$XDG_DATA_HOME/quenrith/hadith.dat"
 args="--print --all (program's own again)"; run --print --all
 expect 0 "$all"
 
-# Errors: exit 1 and a clear message, nothing on stdout.
-args="--print --collection gone.dat"; run --print --collection gone.dat
-[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/work/gone.dat" ] \
-    || fail "missing --collection: exit $rc, stdout '$out', stderr '$err'"
+# Errors: exit 1 and a message naming the file and the reason, nothing on
+# stdout. A pipe or a device is never read from, nor waited on.
+mkfifo "$E2E_TMP/work/pipe"
+for c in "gone.dat:there is no such file" "pipe:it is not a regular file" "/dev/zero:it is a device" \
+    ".:it is a folder"; do
+    name=${c%%:*} why=${c#*:}
+    shown=$(cd "$E2E_TMP/work" && realpath -ms "$name")
+    args="--print --collection $name"; run --print --collection "$name"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: the collection $shown could not be read: $why" ] \
+        || fail "--collection $name: exit $rc, stdout '$out', stderr '$err'"
+done
+rm "$E2E_TMP/work/pipe"
 mv "$E2E_TMP/prog/hadith.dat" "$E2E_TMP/prog/moved.dat"
 args="--print"; run --print
-[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/prog/hadith.dat" ] \
+[ "$rc" = 1 ] && [ -z "$out" ] \
+    && [ "$err" = "quenrith: the collection $E2E_TMP/prog/hadith.dat could not be read: there is no such file" ] \
     || fail "no hadith.dat: exit $rc, stdout '$out', stderr '$err'"
 : >"$E2E_TMP/prog/hadith.dat"
 args="--print"; run --print

@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace quenrith;
 
 namespace {
@@ -193,14 +197,26 @@ void TestTerminal::run_data()
         << QStringList{"--print"} << QByteArray("Caf\xE9$S*N\r\n") << 0.0f << 0
         << QStringLiteral("Café\nNarrated by N (S)\n") << "^$";
     QTest::newRow("no collection")
-        << QStringList{"--print"} << QByteArray() << 0.0f << 1 << "" << "^quenrith: no collection at .*hadith\\.dat\n$";
+        << QStringList{"--print"} << QByteArray() << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/prog/hadith\\.dat could not be read: there is no such file\n$";
     QTest::newRow("an empty collection")
         << QStringList{"--print"} << QByteArray("") << 0.0f << 1 << "" << "^quenrith: the collection .* holds no sayings\n$";
     QTest::newRow("blank lines only")
         << QStringList{"--print", "--all"} << QByteArray("\r\n \r\n\t\r\n") << 0.0f << 1 << "" << "holds no sayings";
     QTest::newRow("--collection names a missing file")
         << QStringList{"--print", "--collection", "gone.dat"} << kThree << 0.0f << 1 << ""
-        << "^quenrith: no collection at .*gone\\.dat\n$";
+        << "^quenrith: the collection .*/work/gone\\.dat could not be read: there is no such file\n$";
+    QTest::newRow("--collection names a folder")
+        << QStringList{"--print", "--collection", "."} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/work could not be read: it is a folder\n$";
+#ifdef Q_OS_UNIX
+    QTest::newRow("--collection names a device")
+        << QStringList{"--print", "--collection", "/dev/zero"} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection /dev/zero could not be read: it is a device\n$";
+    QTest::newRow("--collection names a pipe, not waited on")
+        << QStringList{"--print", "--collection", "pipe"} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/work/pipe could not be read: it is not a regular file\n$";
+#endif
     QTest::newRow("--collection is read in place of the program's")
         << QStringList{"--print", "--collection", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n" << "^$";
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray() << 0.0f << 0 << "help" << "^$";
@@ -229,6 +245,9 @@ void TestTerminal::run()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Mine.$Here*Me\r\n");
     }
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(QFile::encodeName(env.workDir() + QStringLiteral("/pipe")).constData(), 0600), 0);
+#endif
 
     args.prepend(QStringLiteral("quenrith"));
     Capture o, e;
