@@ -371,9 +371,28 @@ startup_turned_off() {
              [ ! -e "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg was written"'
 }
 
-# --- The command line: a collection named on it that cannot be read is
-# named with the reason.
+# --- The command line: nothing on it keeps the window from opening, and a
+# collection named on it that cannot be read is named with the reason.
 
+arg_lone_file() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # As a file manager opens a file with the program.
+    printf 'Own saying 1$S*N\nOwn saying 2$S*N\n' >"$C/own file.dat"
+    c_args=("$C/own file.dat") c_text='regex:^Own saying [12]$'
+}
+arg_stray() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # A switch of another system: said, and the usual collection read.
+    c_args=(/s) c_text='regex:^Saying ([1-9]|10)$'
+    c_warn="^quenrith: Unexpected argument '/s' \(there is no such file\)\. It is ignored\.$"
+    c_after='said_once "Unexpected argument"'
+}
+arg_unknown_option() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_args=(-x) c_text='regex:^Saying ([1-9]|10)$'
+    c_warn="^quenrith: Unknown option 'x'\. It is ignored\.$"
+    c_after='said_once "Unknown option"'
+}
 # The text box names the file and why it is no collection.
 named_collection() {
     numbered_tips >"$C/prog/hadith.dat"
@@ -420,6 +439,7 @@ all_cases=(
     link_regtemp link_regtemp_dangling link_settings link_settings_lock link_autostart
     settings_fifo settings_huge settings_unreadable settings_lock_folder settings_section_lower_case settings_byte_order_mark
     startup_turned_off
+    arg_lone_file arg_stray arg_unknown_option
     collection_device collection_fifo collection_folder collection_missing collection_unreadable
     program_folder_not_utf8
 )

@@ -60,12 +60,26 @@ expect 0 "quenrith 1.0.0"
 args="-v"; run -v
 expect 0 "quenrith 1.0.0"
 
-# Mistakes are told in the terminal too, with no display.
-args="--bogus"; run --bogus
-[ "$rc" = 1 ] && [ -z "$out" ] && [[ "$err" == "quenrith: Unknown option 'bogus'."* ]] \
-    || fail "--bogus: exit $rc, stdout '$out', stderr '$err'"
+# Mistakes are told in the terminal too, with no display. Without a
+# terminal option the window would open without them: here it cannot, and
+# says so after them.
+no_display="quenrith: no graphical session was found (no X display or Wayland compositor could be reached); Quenrith needs one to show its windows."
+for a in --bogus -x; do
+    args="$a"; run "$a"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$(head -n1 <<<"$err")" = "quenrith: Unknown option '${a##*-}'. It is ignored." ] \
+        && [ "$(tail -n1 <<<"$err")" = "$no_display" ] || fail "$a: exit $rc, stdout '$out', stderr '$err'"
+done
+args="foo"; run foo
+[ "$rc" = 1 ] && [ "$(head -n1 <<<"$err")" = "quenrith: Unexpected argument 'foo' (there is no such file). It is ignored." ] \
+    && [ "$(tail -n1 <<<"$err")" = "$no_display" ] || fail "a stray argument: exit $rc, '$err'"
 args="--all"; run --all
 [ "$rc" = 1 ] && [[ "$err" == *"--all works only with --print"* ]] || fail "--all alone: exit $rc, '$err'"
+# With a terminal option a mistake is an error, said as such.
+for a in -x --bogus; do
+    args="--print $a"; run --print "$a"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: Unknown option '${a##*-}'."$'\n'"Try 'quenrith --help'." ] \
+        || fail "--print $a: exit $rc, stdout '$out', stderr '$err'"
+done
 
 # The user's own collection is read in place of the program's.
 mkdir -p "$XDG_DATA_HOME/quenrith"
@@ -80,6 +94,9 @@ rc=0; out=$(XDG_DATA_HOME=rel timeout 20 "$q" --print 2>&1) || rc=$?
 # --collection wins over both, for this run; a relative name is from the working directory.
 printf 'Named.$Named source*Someone\r\n' >"$E2E_TMP/work/named.dat"
 args="--print --collection named.dat"; run --print --collection named.dat
+expect 0 $'Named.\nNarrated by Someone (Named source)'
+# A lone file name stands for --collection, as a file manager passes it.
+args="--print named.dat"; run --print named.dat
 expect 0 $'Named.\nNarrated by Someone (Named source)'
 rm "$XDG_DATA_HOME/quenrith/hadith.dat"
 args="--print --all (program's own again)"; run --print --all
