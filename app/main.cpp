@@ -1,6 +1,7 @@
 // Quenrith: shows one saying at a time from the collection beside the
 // executable. Everything starts from the splash; the program ends when its
-// last window is gone. The terminal options print and end without a window.
+// last window is gone. The terminal options print and end without a window;
+// nothing else on the command line keeps the window from opening.
 
 #include "artwork.h"
 #include "command_line.h"
@@ -10,6 +11,7 @@
 #include "program_start.h"
 #include "running_copy.h"
 #include "session_end.h"
+#include "std_streams.h"
 #include "tip_list.h"
 #include "user_warning.h"
 #include "user_paths.h"
@@ -48,8 +50,17 @@ QString displayArgument(const QStringList &arguments)
 
 int commandLineError(const quenrith::CommandLine &commandLine)
 {
-    std::fprintf(stderr, "quenrith: %s\nTry 'quenrith --help'.\n", qUtf8Printable(commandLine.error));
+    for (const QString &problem : commandLine.problems)
+        std::fprintf(stderr, "quenrith: %s\n", qUtf8Printable(problem));
+    std::fputs("Try 'quenrith --help'.\n", stderr);
     return 1;
+}
+
+// The window opens without them.
+void reportIgnored(const quenrith::CommandLine &commandLine)
+{
+    for (const QString &problem : commandLine.problems)
+        std::fprintf(stderr, "quenrith: %s It is ignored.\n", qUtf8Printable(problem));
 }
 
 
@@ -75,26 +86,22 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
 
 int main(int argc, char *argv[])
 {
-    // The terminal modes, and mistakes on the command line, are told apart
-    // before any display is opened.
-    const QStringList arguments = argumentsOf(argc, argv);
-    const quenrith::CommandLine early = quenrith::ParseCommandLine(arguments);
-    if (quenrith::RunsInTerminal(early.mode)) {
+    quenrith::MakeStandardStreamsValid();
+
+    // Read before any display is opened, so that a mistake is told as one
+    // with or without a display; the toolkit's own options are passed over.
+    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(argumentsOf(argc, argv));
+    if (commandLine.mode == quenrith::CommandLine::Mode::Error)
+        return commandLineError(commandLine);
+    if (quenrith::RunsInTerminal(commandLine.mode)) {
         QCoreApplication app(argc, argv);
-        return runInTerminal(early);
+        return runInTerminal(commandLine);
     }
-    if (early.mode == quenrith::CommandLine::Mode::Error && quenrith::ErrorStandsBeforeToolkit(arguments))
-        return commandLineError(early);
+    reportIgnored(commandLine);
 
     g_qtMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_qtMessages);
-    // Read again without the options Qt took for itself (-platform, -style).
-    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(QCoreApplication::arguments());
-    if (commandLine.mode == quenrith::CommandLine::Mode::Error)
-        return commandLineError(commandLine);
-    if (quenrith::RunsInTerminal(commandLine.mode))
-        return runInTerminal(commandLine);
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.

@@ -182,7 +182,9 @@ qsizetype appendLineStarts(const char *d, qsizetype size, qsizetype from, qsizet
     return appendLineStartsScalar(d, size, from, limit, starts);
 }
 
-LoadResult notFound() { return {LoadResult::Status::NotFound, {}}; }
+LoadResult notFound(const QString &reason) { return {LoadResult::Status::NotFound, reason}; }
+
+QString missingReason() { return QStringLiteral("there is no such file"); }
 
 LoadResult unreadable(const QString &reason)
 {
@@ -191,7 +193,7 @@ LoadResult unreadable(const QString &reason)
 
 QString tooLargeReason()
 {
-    return QStringLiteral("The file is larger than %1 bytes.").arg(TipList::kMaxBytes);
+    return QStringLiteral("it is larger than %1 bytes").arg(TipList::kMaxBytes);
 }
 
 #ifdef Q_OS_UNIX
@@ -205,17 +207,42 @@ ssize_t readSome(int fd, char *buffer, size_t size)
     return got;
 }
 
-// Reads a regular file whole. Opening without blocking keeps a pipe of that
-// name from stalling the program; the type is checked on the open file, so
-// it cannot change between the test and the read.
+// What a name that is there but is no regular file stands for.
+QString notRegularReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device");
+    return QStringLiteral("it is not a regular file"); // a pipe, a socket
+}
+
+// Reads a regular file whole. A device or a pipe is not opened at all (an
+// open may block, or do something to the device); opening without blocking
+// covers one put there after the look. The type is checked again on the
+// open file, so it cannot change between the test and the read.
 LoadResult readRegularFile(const QString &path, PageBuffer &out, qsizetype &size)
 {
     const QByteArray native = QFile::encodeName(path);
+    struct stat named {};
+    if (::stat(native.constData(), &named) == 0 && !S_ISREG(named.st_mode))
+        return notFound(notRegularReason(named.st_mode));
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG || err == ENXIO)
-            return notFound();
+        struct stat entry {};
+        if (err == ENOENT && ::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return notFound(QStringLiteral("it is a link to nothing"));
+        if (err == ENOENT)
+            return notFound(missingReason());
+        if (err == ENOTDIR)
+            return notFound(QStringLiteral("a part of its path is not a folder"));
+        if (err == ELOOP)
+            return notFound(QStringLiteral("it is a loop of links"));
+        if (err == ENAMETOOLONG)
+            return notFound(QStringLiteral("its name is too long"));
+        if (err == ENXIO)
+            return notFound(notRegularReason(S_IFSOCK));
         return unreadable(qt_error_string(err));
     }
     struct FdCloser {
@@ -227,7 +254,7 @@ LoadResult readRegularFile(const QString &path, PageBuffer &out, qsizetype &size
     if (::fstat(fd, &st) != 0)
         return unreadable(qt_error_string(errno));
     if (!S_ISREG(st.st_mode))
-        return notFound();
+        return notFound(notRegularReason(st.st_mode));
     if (st.st_size > TipList::kMaxBytes)
         return unreadable(tooLargeReason());
 
@@ -278,14 +305,24 @@ LoadResult readRegularFile(const QString &path, QByteArray &out)
     // Only a file with normal attributes counts: a directory, a hidden file
     // or a system file of that name is as good as missing.
     const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16()));
-    constexpr DWORD kNotNormal = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN
-                                 | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotNormal))
-        return notFound();
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return notFound(missingReason());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return notFound(QStringLiteral("it is a folder"));
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return notFound(QStringLiteral("it is a device"));
+    if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return notFound(QStringLiteral("it is a hidden or system file"));
 #else
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || info.isHidden())
-        return notFound();
+    if (!info.exists())
+        return notFound(missingReason());
+    if (info.isDir())
+        return notFound(QStringLiteral("it is a folder"));
+    if (!info.isFile())
+        return notFound(QStringLiteral("it is not a regular file"));
+    if (info.isHidden())
+        return notFound(QStringLiteral("it is a hidden file"));
 #endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -392,7 +429,7 @@ QString TipList::item(qint32 position) const
 LoadResult LoadTips(const QString &sFile, TipList &list)
 {
     if (sFile.isEmpty())
-        return notFound();
+        return notFound(QStringLiteral("no file is named"));
 #ifdef Q_OS_UNIX
     PageBuffer buffer;
     qsizetype size = 0;

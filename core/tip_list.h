@@ -66,15 +66,17 @@ struct LoadResult {
         Unreadable, // there, but it could not be opened or read
     };
     Status status = Status::NotFound;
-    QString reason; // why an existing file could not be read, for the user
+    // Why, for the user: after "could not be read: " ("it is a folder",
+    // "Permission denied"); empty in a result made with no load.
+    QString reason;
 
     bool ok() const { return status == Status::Loaded; }
 };
 
 // Reads the data file into `list`. On any failure `list` is left exactly as
-// it was. A directory, a device or a pipe of that name counts as missing; a
-// pipe is never waited on. On Windows a hidden or system file counts as
-// missing too.
+// it was. A directory, a device or a pipe of that name counts as missing,
+// and is never read from or waited on. On Windows a hidden or system file
+// counts as missing too.
 LoadResult LoadTips(const QString &sFile, TipList &list);
 
 // The next position at random: floor(r * count + 1) in double precision,

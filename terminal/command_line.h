@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line. With no options it opens its windows; the
-// terminal options print and exit without a window or a display.
+// terminal options print and exit without a window or a display. Nothing
+// else on the command line keeps the window from opening: an argument that
+// is wrong is said on the error output and left out.
 
 #include <QString>
 #include <QStringList>
@@ -13,20 +15,21 @@ struct CommandLine {
         Print,   // --print: tips to stdout
         Help,    // --help
         Version, // --version
-        Error,   // an option that is unknown, misspelt or missing its value
+        Error,   // a terminal option with something wrong beside it
     };
     Mode mode = Mode::Window;
     bool all = false;   // --all: every tip, not one at random
-    QString collection; // --collection FILE, as given
-    QString error;      // for Mode::Error, said to the user
+    QString collection; // --collection FILE, or a lone argument naming a readable file; as given
+    // What is wrong with the arguments, one line each naming the argument
+    // (the window opens without them); never empty for Mode::Error.
+    QStringList problems;
+    QString error; // for Mode::Error, the first problem
 };
 
 // `arguments` as the program received them, the program's own name first.
+// The toolkit's own options (-platform xcb, -style=fusion, -reverse, ...),
+// which the application object takes for itself, are passed over.
 CommandLine ParseCommandLine(const QStringList &arguments);
-
-// Whether an error found before the toolkit has taken its own options
-// (-platform, -style, ...) stands: true when no argument looks like one.
-bool ErrorStandsBeforeToolkit(const QStringList &arguments);
 
 // Whether the mode runs in the terminal only, with no display.
 bool RunsInTerminal(CommandLine::Mode mode);

@@ -75,9 +75,7 @@ int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std
         const QString shownPath = QDir::toNativeSeparators(path);
         TipList list;
         const LoadResult loaded = LoadTips(path, list);
-        if (loaded.status == LoadResult::Status::NotFound)
-            return fail(err, QStringLiteral("no collection at %1").arg(shownPath));
-        if (loaded.status == LoadResult::Status::Unreadable)
+        if (!loaded.ok())
             return fail(err, QStringLiteral("the collection %1 could not be read: %2").arg(shownPath, loaded.reason));
         const qint32 count = PrintableCount(list);
         if (count == 0)

@@ -210,6 +210,12 @@ QString frmTip::unreadableMessage(const QString &path, const QString &reason)
            + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path);
 }
 
+QString frmTip::namedFileMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
+           + QDir::toNativeSeparators(path);
+}
+
 void frmTip::Form_Load()
 {
     Settings settings;
@@ -226,10 +232,14 @@ void frmTip::Form_Load()
     if (m_showArabic)
         loadArabicBeside(nullptr); // none there: the English alone, without a word
     if (!LoadTips(path)) {
-        // An unreadable file says why, rather than claiming it is missing.
-        setTipText(m_lastLoad.status == LoadResult::Status::Unreadable
-                       ? unreadableMessage(path, m_lastLoad.reason)
-                       : notFoundMessage());
+        // An unreadable file says why, rather than claiming it is missing; a
+        // file named on the command line is no hadith.dat to place anywhere.
+        if (!g_commandLineDataFile.isEmpty() && g_dataFileForTesting.isEmpty())
+            setTipText(namedFileMessage(path, m_lastLoad.reason));
+        else
+            setTipText(m_lastLoad.status == LoadResult::Status::Unreadable
+                           ? unreadableMessage(path, m_lastLoad.reason)
+                           : notFoundMessage());
     }
     m_ui.Totallblv->setText(QString::number(m_tips.count()));
 
@@ -367,11 +377,8 @@ bool frmTip::switchCollection(const QString &path)
     TipList list;
     const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, list);
     if (!loaded.ok()) {
-        const QString reason = loaded.status == LoadResult::Status::Unreadable
-                                   ? loaded.reason
-                                   : QStringLiteral("there is no such file, or it is not a regular file");
-        WarnUser(this, QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
-                           + QDir::toNativeSeparators(path));
+        WarnUser(this, namedFileMessage(path, loaded.reason.isEmpty() ? QStringLiteral("no file is named")
+                                                                      : loaded.reason));
         return false;
     }
     const bool sameLength = list.count() == m_tips.count();

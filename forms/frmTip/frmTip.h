@@ -76,9 +76,11 @@ public:
     // The random source every advance draws from.
     static TipRandom &randomSource();
 
-    // The texts the text box shows when the file is missing or unreadable.
+    // The texts the text box shows when the file is missing or unreadable;
+    // for a file named on the command line or chosen in the menu, the last.
     static QString notFoundMessage();
     static QString unreadableMessage(const QString &path, const QString &reason);
+    static QString namedFileMessage(const QString &path, const QString &reason);
 
     // How much of a tip the window shows: laying out a saying of millions of
     // characters would freeze it, so longer parts are cut and end in "…".

@@ -294,20 +294,23 @@ void TestTipList::loadFile()
 void TestTipList::loadFailsLeavingListAlone_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("empty name") << "empty";
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("directory") << "directory";
+    QTest::addColumn<QString>("reason"); // what the user is told
+    QTest::newRow("empty name") << "empty" << "no file is named";
+    QTest::newRow("missing file") << "missing" << "there is no such file";
+    QTest::newRow("directory") << "directory" << "it is a folder";
 #ifdef Q_OS_UNIX
-    QTest::newRow("fifo is not waited on") << "fifo";
-    QTest::newRow("dangling symlink") << "dangling";
-    QTest::newRow("symlink loop") << "loop";
-    QTest::newRow("path through a file") << "notdir";
+    QTest::newRow("fifo is not waited on") << "fifo" << "it is not a regular file";
+    QTest::newRow("device is not read") << "device" << "it is a device";
+    QTest::newRow("dangling symlink") << "dangling" << "it is a link to nothing";
+    QTest::newRow("symlink loop") << "loop" << "it is a loop of links";
+    QTest::newRow("path through a file") << "notdir" << "a part of its path is not a folder";
 #endif
 }
 
 void TestTipList::loadFailsLeavingListAlone()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QString path = m_env->path(QStringLiteral("hadith.dat"));
     if (kind == "empty") {
         path.clear();
@@ -316,6 +319,8 @@ void TestTipList::loadFailsLeavingListAlone()
 #ifdef Q_OS_UNIX
     } else if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/zero"); // endless: read, it would never end
     } else if (kind == "dangling") {
         QVERIFY(QFile::link(m_env->path(QStringLiteral("nowhere")), path));
     } else if (kind == "loop") {
@@ -330,6 +335,7 @@ void TestTipList::loadFailsLeavingListAlone()
     Module1::CurrentIndex = 7;
     const LoadResult result = LoadTips(path, list);
     QCOMPARE(result.status, LoadResult::Status::NotFound);
+    QCOMPARE(result.reason, reason);
     QCOMPARE(entries(list), (QStringList{"one", "two"}));
     QCOMPARE(Module1::CurrentIndex, 7);
 }

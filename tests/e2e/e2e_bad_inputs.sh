@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program under bad input: a broken collection, settings file,
-# working directory or HOME. In each case it must show its main window, stay
+# working directory, HOME or command line. In each case it must show its main window, stay
 # responsive, close on Esc with exit code 0 and print nothing but the
 # warnings the case expects; its settings afterwards are either saved as
 # valid INI or, where they cannot be written, left exactly as they were.
@@ -99,6 +99,7 @@ numbered_tips() { for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d
 #   c_start    normal | cwd_deleted   how the program is started
 #   c_during   a command run while the main window shows
 #   c_env      extra arguments to env(1) when starting
+#   c_args     the program's arguments
 #   c_after    a command run after the program has ended and been checked
 #   c_close_warning  yes: closing the main window cannot save, and a box
 #              says so before the window goes
@@ -370,6 +371,49 @@ startup_turned_off() {
              [ ! -e "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg was written"'
 }
 
+# --- The command line: nothing on it keeps the window from opening, and a
+# collection named on it that cannot be read is named with the reason.
+
+arg_lone_file() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # As a file manager opens a file with the program.
+    printf 'Own saying 1$S*N\nOwn saying 2$S*N\n' >"$C/own file.dat"
+    c_args=("$C/own file.dat") c_text='regex:^Own saying [12]$'
+}
+arg_stray() {
+    numbered_tips >"$C/prog/hadith.dat"
+    # A switch of another system: said, and the usual collection read.
+    c_args=(/s) c_text='regex:^Saying ([1-9]|10)$'
+    c_warn="^quenrith: Unexpected argument '/s' \(there is no such file\)\. It is ignored\.$"
+    c_after='said_once "Unexpected argument"'
+}
+arg_unknown_option() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_args=(-x) c_text='regex:^Saying ([1-9]|10)$'
+    c_warn="^quenrith: Unknown option 'x'\. It is ignored\.$"
+    c_after='said_once "Unknown option"'
+}
+# The text box names the file and why it is no collection.
+named_collection() {
+    numbered_tips >"$C/prog/hadith.dat"
+    c_args=(--collection "$1")
+    printf 'The collection could not be read: %s\n\n%s' "$2" "$1" >"$C/expected.txt"
+}
+collection_device() { named_collection /dev/zero "it is a device"; }
+collection_fifo() {
+    mkfifo "$C/pipe"
+    named_collection "$C/pipe" "it is not a regular file"
+    c_within=10 # never waited on
+}
+collection_folder() { named_collection "$C/work" "it is a folder"; }
+collection_missing() { named_collection "$C/gone.dat" "there is no such file"; }
+collection_unreadable() {
+    named_collection "$C/locked.dat" "Permission denied"
+    numbered_tips >"$C/locked.dat"
+    chmod 000 "$C/locked.dat"
+    c_user=nobody
+}
+
 program_folder_not_utf8() {
     numbered_tips >"$C/prog/hadith.dat"
     c_progdir="$C/pr"$'\xff'"og"
@@ -395,6 +439,8 @@ all_cases=(
     link_regtemp link_regtemp_dangling link_settings link_settings_lock link_autostart
     settings_fifo settings_huge settings_unreadable settings_lock_folder settings_section_lower_case settings_byte_order_mark
     startup_turned_off
+    arg_lone_file arg_stray arg_unknown_option
+    collection_device collection_fifo collection_folder collection_missing collection_unreadable
     program_folder_not_utf8
 )
 
@@ -451,7 +497,7 @@ new_case() {
     cp "$exe" "$C/prog/quenrith"
     conf="$C/home/.config/quenrith/quenrith.conf"
     c_user=self c_skip= c_text= c_conf=saved c_keys='FirstTime=False' c_warn= c_within=60
-    c_start=normal c_during= c_env=() c_after= c_progdir="$C/prog" c_close_warning=
+    c_start=normal c_during= c_env=() c_args=() c_after= c_progdir="$C/prog" c_close_warning=
 }
 
 # The file's state, to tell whether the program changed it; never read
@@ -473,10 +519,10 @@ start_program() {
     [[ " ${c_env[*]} " == *" -u XDG_CONFIG_HOME "* ]] || envs+=("XDG_CONFIG_HOME=$C/home/.config")
     envs+=("XDG_RUNTIME_DIR=$C/run")
     if [ "$c_start" = cwd_deleted ]; then
-        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") \
+        (cd "$C/work" && rmdir "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith" "${c_args[@]}") \
             >"$C/out.txt" 2>&1 &
     else
-        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith") >"$C/out.txt" 2>&1 &
+        (cd "$C/work" && exec "${user[@]}" "${envs[@]}" "$c_progdir/quenrith" "${c_args[@]}") >"$C/out.txt" 2>&1 &
     fi
     APP_PID=$!
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end of a session, with the real program: SIGTERM, SIGHUP and SIGINT
 # with the main window up close it the normal way (exit code 0, the tip
-# shown stored), the X server going away ends it without a crash and
+# shown stored), also when it was started with its error output closed
+# and has a warning to give, the X server going away ends it without a crash and
 # without a save (a tip shown is not stored until the window unloads), and
 # without any display the program says so plainly and exits with an error
 # code instead of aborting.
@@ -37,6 +38,22 @@ for sig in TERM HUP INT; do
     [ ! -s "$APP_OUT" ] || fail_with_output "SIG$sig: unexpected output"
     echo "PASS SIG$sig: exit 0, Start=5"
 done
+
+# Started with the error output closed, as some launchers do, and with a
+# warning to give (start at login cannot be set up): the warning must not
+# go into whatever took the stream's place, such as the X connection.
+: >"$XDG_CONFIG_HOME/autostart"
+printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+(cd "$E2E_TMP/work" && exec "$E2E_TMP/prog/quenrith" 2>&-) &
+APP_PID=$!
+main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "stderr closed: the main window did not appear"
+focus_window "$main"
+press alt+n
+kill -s TERM "$APP_PID"
+wait_exit 20
+[ "$(setting Start)" = 5 ] || fail "stderr closed: Start is '$(setting Start)', expected 5"
+echo "PASS stderr closed: window shown, SIGTERM ends it with 0, Start=5"
+rm "$XDG_CONFIG_HOME/autostart"
 
 # The display lost: the program cannot close anything, so the position
 # stays as stored before the run.

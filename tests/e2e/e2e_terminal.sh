@@ -60,12 +60,26 @@ expect 0 "quenrith 1.0.0"
 args="-v"; run -v
 expect 0 "quenrith 1.0.0"
 
-# Mistakes are told in the terminal too, with no display.
-args="--bogus"; run --bogus
-[ "$rc" = 1 ] && [ -z "$out" ] && [[ "$err" == "quenrith: Unknown option 'bogus'."* ]] \
-    || fail "--bogus: exit $rc, stdout '$out', stderr '$err'"
+# Mistakes are told in the terminal too, with no display. Without a
+# terminal option the window would open without them: here it cannot, and
+# says so after them.
+no_display="quenrith: no graphical session was found (no X display or Wayland compositor could be reached); Quenrith needs one to show its windows."
+for a in --bogus -x; do
+    args="$a"; run "$a"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$(head -n1 <<<"$err")" = "quenrith: Unknown option '${a##*-}'. It is ignored." ] \
+        && [ "$(tail -n1 <<<"$err")" = "$no_display" ] || fail "$a: exit $rc, stdout '$out', stderr '$err'"
+done
+args="foo"; run foo
+[ "$rc" = 1 ] && [ "$(head -n1 <<<"$err")" = "quenrith: Unexpected argument 'foo' (there is no such file). It is ignored." ] \
+    && [ "$(tail -n1 <<<"$err")" = "$no_display" ] || fail "a stray argument: exit $rc, '$err'"
 args="--all"; run --all
 [ "$rc" = 1 ] && [[ "$err" == *"--all works only with --print"* ]] || fail "--all alone: exit $rc, '$err'"
+# With a terminal option a mistake is an error, said as such.
+for a in -x --bogus; do
+    args="--print $a"; run --print "$a"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: Unknown option '${a##*-}'."$'\n'"Try 'quenrith --help'." ] \
+        || fail "--print $a: exit $rc, stdout '$out', stderr '$err'"
+done
 
 # The user's own collection is read in place of the program's.
 mkdir -p "$XDG_DATA_HOME/quenrith"
@@ -81,17 +95,29 @@ rc=0; out=$(XDG_DATA_HOME=rel timeout 20 "$q" --print 2>&1) || rc=$?
 printf 'Named.$Named source*Someone\r\n' >"$E2E_TMP/work/named.dat"
 args="--print --collection named.dat"; run --print --collection named.dat
 expect 0 $'Named.\nNarrated by Someone (Named source)'
+# A lone file name stands for --collection, as a file manager passes it.
+args="--print named.dat"; run --print named.dat
+expect 0 $'Named.\nNarrated by Someone (Named source)'
 rm "$XDG_DATA_HOME/quenrith/hadith.dat"
 args="--print --all (program's own again)"; run --print --all
 expect 0 "$all"
 
-# Errors: exit 1 and a clear message, nothing on stdout.
-args="--print --collection gone.dat"; run --print --collection gone.dat
-[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/work/gone.dat" ] \
-    || fail "missing --collection: exit $rc, stdout '$out', stderr '$err'"
+# Errors: exit 1 and a message naming the file and the reason, nothing on
+# stdout. A pipe or a device is never read from, nor waited on.
+mkfifo "$E2E_TMP/work/pipe"
+for c in "gone.dat:there is no such file" "pipe:it is not a regular file" "/dev/zero:it is a device" \
+    ".:it is a folder"; do
+    name=${c%%:*} why=${c#*:}
+    shown=$(cd "$E2E_TMP/work" && realpath -ms "$name")
+    args="--print --collection $name"; run --print --collection "$name"
+    [ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: the collection $shown could not be read: $why" ] \
+        || fail "--collection $name: exit $rc, stdout '$out', stderr '$err'"
+done
+rm "$E2E_TMP/work/pipe"
 mv "$E2E_TMP/prog/hadith.dat" "$E2E_TMP/prog/moved.dat"
 args="--print"; run --print
-[ "$rc" = 1 ] && [ -z "$out" ] && [ "$err" = "quenrith: no collection at $E2E_TMP/prog/hadith.dat" ] \
+[ "$rc" = 1 ] && [ -z "$out" ] \
+    && [ "$err" = "quenrith: the collection $E2E_TMP/prog/hadith.dat could not be read: there is no such file" ] \
     || fail "no hadith.dat: exit $rc, stdout '$out', stderr '$err'"
 : >"$E2E_TMP/prog/hadith.dat"
 args="--print"; run --print
@@ -107,10 +133,17 @@ fi
 rc=0; timeout 20 "$q" --print --all >/dev/full 2>"$E2E_TMP/err" || rc=$?
 [ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
     || fail "--print to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
+# So is a closed stdout, even for a tip of 8 bytes, which whatever took
+# its place (an event counter) would take whole.
+printf 'Saying1\r\n' >"$E2E_TMP/work/eight.dat"
+rc=0; timeout 20 "$q" --print --collection eight.dat >&- 2>"$E2E_TMP/err" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
+    || fail "--print to a closed stdout: exit $rc, '$(cat "$E2E_TMP/err")'"
 
 # Nothing written anywhere: no settings, no registration file, no start-at-login entry.
 left=$(find "$XDG_CONFIG_HOME" "$E2E_TMP/work" -newer "$E2E_TMP/prog/quenrith" \
-    ! -path "$E2E_TMP/work" ! -path "$XDG_CONFIG_HOME" ! -path "$E2E_TMP/work/rel*" ! -name named.dat)
+    ! -path "$E2E_TMP/work" ! -path "$XDG_CONFIG_HOME" ! -path "$E2E_TMP/work/rel*" ! -name named.dat \
+    ! -name eight.dat)
 [ -z "$left" ] || fail "the terminal mode left files behind: $left"
 
 echo "PASS: e2e terminal mode"

@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace quenrith;
 
 namespace {
@@ -61,8 +65,6 @@ class TestTerminal : public QObject
 private slots:
     void parse_data();
     void parse();
-    void errorBeforeToolkit_data();
-    void errorBeforeToolkit();
     void printedTips_data();
     void printedTips();
     void run_data();
@@ -76,31 +78,90 @@ void TestTerminal::parse_data()
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<bool>("all");
     QTest::addColumn<QString>("collection");
+    QTest::addColumn<QStringList>("problems"); // said one a line; the window opens without them
 
-    QTest::newRow("nothing: the window") << QStringList{} << Mode::Window << false << "";
-    QTest::newRow("--collection: the window") << QStringList{"--collection", "a.dat"} << Mode::Window << false << "a.dat";
-    QTest::newRow("--collection=FILE") << QStringList{"--collection=b c.dat"} << Mode::Window << false << "b c.dat";
-    QTest::newRow("--print") << QStringList{"--print"} << Mode::Print << false << "";
-    QTest::newRow("--print --all") << QStringList{"--print", "--all"} << Mode::Print << true << "";
-    QTest::newRow("--all --print, any order") << QStringList{"--all", "--print"} << Mode::Print << true << "";
+    const QStringList none;
+    QTest::newRow("nothing: the window") << QStringList{} << Mode::Window << false << "" << none;
+    QTest::newRow("--collection: the window")
+        << QStringList{"--collection", "a.dat"} << Mode::Window << false << "a.dat" << none;
+    QTest::newRow("--collection=FILE") << QStringList{"--collection=b c.dat"} << Mode::Window << false << "b c.dat" << none;
+    QTest::newRow("--print") << QStringList{"--print"} << Mode::Print << false << "" << none;
+    QTest::newRow("--print --all") << QStringList{"--print", "--all"} << Mode::Print << true << "" << none;
+    QTest::newRow("--all --print, any order") << QStringList{"--all", "--print"} << Mode::Print << true << "" << none;
     QTest::newRow("--print with a collection")
-        << QStringList{"--print", "--collection", "x.dat"} << Mode::Print << false << "x.dat";
-    QTest::newRow("--help") << QStringList{"--help"} << Mode::Help << false << "";
-    QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << false << "";
-    QTest::newRow("--help wins over --print") << QStringList{"--print", "--help"} << Mode::Help << false << "";
-    QTest::newRow("--version") << QStringList{"--version"} << Mode::Version << false << "";
-    QTest::newRow("-v") << QStringList{"-v"} << Mode::Version << false << "";
-    QTest::newRow("unknown option") << QStringList{"--prnt"} << Mode::Error << false << "";
-    QTest::newRow("--all alone") << QStringList{"--all"} << Mode::Error << true << "";
-    QTest::newRow("--collection without a file") << QStringList{"--collection"} << Mode::Error << false << "";
-    QTest::newRow("--collection empty") << QStringList{"--collection="} << Mode::Error << false << "";
-    QTest::newRow("--collection twice")
-        << QStringList{"--collection", "a", "--collection", "b"} << Mode::Error << false << "";
-    QTest::newRow("a stray argument") << QStringList{"hadith.dat"} << Mode::Error << false << "";
-    // Qt's own options are taken by the application object before a second
-    // parse; the first one only has to tell the terminal modes apart.
-    QTest::newRow("Qt's -platform before Qt has taken it")
-        << QStringList{"-platform", "offscreen"} << Mode::Error << false << "";
+        << QStringList{"--print", "--collection", "x.dat"} << Mode::Print << false << "x.dat" << none;
+    QTest::newRow("--help") << QStringList{"--help"} << Mode::Help << false << "" << none;
+    QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << false << "" << none;
+    QTest::newRow("--help wins over --print") << QStringList{"--print", "--help"} << Mode::Help << false << "" << none;
+    QTest::newRow("--version") << QStringList{"--version"} << Mode::Version << false << "" << none;
+    QTest::newRow("-v") << QStringList{"-v"} << Mode::Version << false << "" << none;
+
+    // Nothing stops the window: each mistake is said and left out.
+    QTest::newRow("unknown option") << QStringList{"--prnt"} << Mode::Window << false << ""
+                                    << QStringList{"Unknown option 'prnt'."};
+    QTest::newRow("unknown single-dash option")
+        << QStringList{"-x", "--collection", "a.dat"} << Mode::Window << false << "a.dat"
+        << QStringList{"Unknown option 'x'."};
+    QTest::newRow("--all alone") << QStringList{"--all"} << Mode::Window << false << ""
+                                 << QStringList{"--all works only with --print."};
+    QTest::newRow("--collection without a file") << QStringList{"--collection"} << Mode::Window << false << ""
+                                                 << QStringList{"--collection needs a file name."};
+    QTest::newRow("--collection empty") << QStringList{"--collection="} << Mode::Window << false << ""
+                                        << QStringList{"--collection needs a file name."};
+    QTest::newRow("--collection twice: the first")
+        << QStringList{"--collection", "a", "--collection", "b"} << Mode::Window << false << "a"
+        << QStringList{"--collection is given again ('b')."};
+    QTest::newRow("a lone file is the collection") << QStringList{"mine.dat"} << Mode::Window << false << "mine.dat" << none;
+    QTest::newRow("a lone file after --") << QStringList{"--", "mine.dat"} << Mode::Window << false << "mine.dat" << none;
+    QTest::newRow("a lone name that is no file")
+        << QStringList{"gone.dat"} << Mode::Window << false << ""
+        << QStringList{"Unexpected argument 'gone.dat' (there is no such file)."};
+    QTest::newRow("a switch of another system")
+        << QStringList{"/s"} << Mode::Window << false << "" << QStringList{"Unexpected argument '/s' (there is no such file)."};
+    QTest::newRow("a lone folder") << QStringList{"folder"} << Mode::Window << false << ""
+                                   << QStringList{"Unexpected argument 'folder' (it is a folder)."};
+#ifdef Q_OS_UNIX
+    QTest::newRow("a lone pipe") << QStringList{"pipe"} << Mode::Window << false << ""
+                                 << QStringList{"Unexpected argument 'pipe' (it is not a regular file)."};
+#endif
+    QTest::newRow("a lone dash") << QStringList{"-"} << Mode::Window << false << ""
+                                 << QStringList{"Unexpected argument '-' (there is no such file)."};
+    QTest::newRow("after --, an option is a name")
+        << QStringList{"--", "-x"} << Mode::Window << false << "" << QStringList{"Unexpected argument '-x' (there is no such file)."};
+    QTest::newRow("two files: neither")
+        << QStringList{"mine.dat", "mine.dat"} << Mode::Window << false << ""
+        << QStringList{"Unexpected argument 'mine.dat'.", "Unexpected argument 'mine.dat'."};
+    QTest::newRow("a file beside --collection")
+        << QStringList{"mine.dat", "--collection", "a.dat"} << Mode::Window << false << "a.dat"
+        << QStringList{"Unexpected argument 'mine.dat'."};
+    QTest::newRow("every mistake, in order")
+        << QStringList{"--bogus", "--all", "-y=1"} << Mode::Window << false << ""
+        << QStringList{"Unknown option 'bogus'.", "Unknown option 'y'.", "--all works only with --print."};
+
+    // The toolkit's own options are its to take, with or without a display.
+    QTest::newRow("the toolkit's -platform") << QStringList{"-platform", "offscreen"} << Mode::Window << false << "" << none;
+    QTest::newRow("the toolkit's options, one dash or two")
+        << QStringList{"-reverse", "--style", "fusion", "-style=fusion", "-display", ":0", "--qwindowtitle", "T"}
+        << Mode::Window << false << "" << none;
+    QTest::newRow("the toolkit's option, then a mistake")
+        << QStringList{"-platform", "xcb", "--bogus"} << Mode::Window << false << "" << QStringList{"Unknown option 'bogus'."};
+    QTest::newRow("the toolkit's option with --print")
+        << QStringList{"--print", "-platform", "offscreen"} << Mode::Print << false << "" << none;
+
+    // With a terminal option a mistake is an error: nothing is printed.
+    QTest::newRow("--print and an unknown option")
+        << QStringList{"--print", "-x"} << Mode::Error << false << "" << QStringList{"Unknown option 'x'."};
+    QTest::newRow("--print and a stray argument")
+        << QStringList{"--print", "gone.dat"} << Mode::Error << false << ""
+        << QStringList{"Unexpected argument 'gone.dat' (there is no such file)."};
+    QTest::newRow("--print and a lone file") << QStringList{"--print", "mine.dat"} << Mode::Print << false << "mine.dat" << none;
+    QTest::newRow("--print given a value") << QStringList{"--print=yes"} << Mode::Error << false << ""
+                                           << QStringList{"Unexpected value after '--print'."};
+    QTest::newRow("--help and an unknown option")
+        << QStringList{"--help", "--bogus"} << Mode::Error << false << "" << QStringList{"Unknown option 'bogus'."};
+    QTest::newRow("--version and --collection twice")
+        << QStringList{"-v", "--collection=a", "--collection=b"} << Mode::Error << false << "a"
+        << QStringList{"--collection is given again ('b')."};
 }
 
 void TestTerminal::parse()
@@ -109,39 +170,26 @@ void TestTerminal::parse()
     QFETCH(Mode, mode);
     QFETCH(bool, all);
     QFETCH(QString, collection);
+    QFETCH(QStringList, problems);
+
+    // Names are looked up from the working folder.
+    IsolatedEnv env;
+    QFile mine(QStringLiteral("mine.dat"));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("Mine.$Here*Me\r\n");
+    mine.close();
+    QVERIFY(QDir().mkdir(QStringLiteral("folder")));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo("pipe", 0600), 0);
+#endif
 
     args.prepend(QStringLiteral("quenrith"));
     const CommandLine cl = ParseCommandLine(args);
     QCOMPARE(cl.mode, mode);
-    if (mode == Mode::Error) {
-        QVERIFY(!cl.error.isEmpty());
-        return;
-    }
-    QVERIFY(cl.error.isEmpty());
+    QCOMPARE(cl.problems, problems);
+    QCOMPARE(cl.error, mode == Mode::Error ? problems.constFirst() : QString());
     QCOMPARE(cl.all, all);
     QCOMPARE(cl.collection, collection);
-}
-
-void TestTerminal::errorBeforeToolkit_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("stands");
-
-    QTest::newRow("a misspelt long option") << QStringList{"--prnt"} << true;
-    QTest::newRow("a stray file name") << QStringList{"hadith.dat"} << true;
-    QTest::newRow("--all alone") << QStringList{"--all"} << true;
-    QTest::newRow("maybe the toolkit's -platform") << QStringList{"-platform", "xcb", "--bogus"} << false;
-    QTest::newRow("maybe the toolkit's -reverse") << QStringList{"-reverse"} << false;
-    QTest::newRow("a lone dash is a name") << QStringList{"-"} << true;
-}
-
-void TestTerminal::errorBeforeToolkit()
-{
-    QFETCH(QStringList, args);
-    QFETCH(bool, stands);
-    args.prepend(QStringLiteral("quenrith"));
-    QCOMPARE(ParseCommandLine(args).mode, Mode::Error);
-    QCOMPARE(ErrorStandsBeforeToolkit(args), stands);
 }
 
 void TestTerminal::printedTips_data()
@@ -193,14 +241,28 @@ void TestTerminal::run_data()
         << QStringList{"--print"} << QByteArray("Caf\xE9$S*N\r\n") << 0.0f << 0
         << QStringLiteral("Café\nNarrated by N (S)\n") << "^$";
     QTest::newRow("no collection")
-        << QStringList{"--print"} << QByteArray() << 0.0f << 1 << "" << "^quenrith: no collection at .*hadith\\.dat\n$";
+        << QStringList{"--print"} << QByteArray() << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/prog/hadith\\.dat could not be read: there is no such file\n$";
     QTest::newRow("an empty collection")
         << QStringList{"--print"} << QByteArray("") << 0.0f << 1 << "" << "^quenrith: the collection .* holds no sayings\n$";
     QTest::newRow("blank lines only")
         << QStringList{"--print", "--all"} << QByteArray("\r\n \r\n\t\r\n") << 0.0f << 1 << "" << "holds no sayings";
     QTest::newRow("--collection names a missing file")
         << QStringList{"--print", "--collection", "gone.dat"} << kThree << 0.0f << 1 << ""
-        << "^quenrith: no collection at .*gone\\.dat\n$";
+        << "^quenrith: the collection .*/work/gone\\.dat could not be read: there is no such file\n$";
+    QTest::newRow("--collection names a folder")
+        << QStringList{"--print", "--collection", "."} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/work could not be read: it is a folder\n$";
+#ifdef Q_OS_UNIX
+    QTest::newRow("--collection names a device")
+        << QStringList{"--print", "--collection", "/dev/zero"} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection /dev/zero could not be read: it is a device\n$";
+    QTest::newRow("--collection names a pipe, not waited on")
+        << QStringList{"--print", "--collection", "pipe"} << kThree << 0.0f << 1 << ""
+        << "^quenrith: the collection .*/work/pipe could not be read: it is not a regular file\n$";
+#endif
+    QTest::newRow("a lone file is read")
+        << QStringList{"--print", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n" << "^$";
     QTest::newRow("--collection is read in place of the program's")
         << QStringList{"--print", "--collection", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n" << "^$";
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray() << 0.0f << 0 << "help" << "^$";
@@ -229,6 +291,9 @@ void TestTerminal::run()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Mine.$Here*Me\r\n");
     }
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(QFile::encodeName(env.workDir() + QStringLiteral("/pipe")).constData(), 0600), 0);
+#endif
 
     args.prepend(QStringLiteral("quenrith"));
     Capture o, e;

@@ -1,0 +1,17 @@
+#pragma once
+// The standard streams at the start. A launcher may start the program with
+// stdin, stdout or stderr closed; the next file or connection opened would
+// then take that number, and what is written to the stream would go into
+// it: a warning into the X connection (no window, no end on SIGTERM),
+// printed tips into an event descriptor.
+
+namespace quenrith {
+
+// Opens each closed standard stream on the null device, read-only: a read
+// finds the end, a write still fails as on the closed stream (so --print to
+// a closed stdout fails rather than claiming success). First thing in main,
+// before anything opens a file. Does nothing where the streams are not
+// file descriptors (Windows).
+void MakeStandardStreamsValid();
+
+} // namespace quenrith
