@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.
-    quenrith::RunningCopy::setDisplayArgument(displayArgument(arguments));
+    quenrith::RunningCopy::setDisplayArgument(displayArgument(argumentsOf(argc, argv)));
     quenrith::RunningCopy runningCopy;
     quenrith::RunningCopy::Request request;
     if (!commandLine.collection.isEmpty())
