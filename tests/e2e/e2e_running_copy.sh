@@ -67,6 +67,10 @@ focus_window "$main"
 expect_tip Other 1 "the later start with other.dat"
 press alt+n
 expect_tip Other 2 "Next in the collection named by the later start"
+# A lone file argument (as a file manager passes it) does the same.
+second_start "a lone file" "$E2E_TMP/five.dat"
+focus_window "$main"
+expect_tip Saying 2 "the later start with five.dat as its only argument"
 [ "$(main_windows)" = 1 ] || fail "two main windows"
 
 # 3. Only the help window left: a later start opens the main window again.
