@@ -21,6 +21,10 @@
 #include <QFileInfo>
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <cstdlib>
 
 namespace {
@@ -48,19 +52,40 @@ QString displayArgument(const QStringList &arguments)
     return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
 
+// Lines for the user: on the error output, or in a message box where no one
+// would see that (a Windows program started from Explorer).
+void tellUser(const QStringList &lines)
+{
+    if (quenrith::ErrorOutputIsSeen()) {
+        for (const QString &line : lines)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        std::fflush(stderr);
+        return;
+    }
+#ifdef Q_OS_WIN
+    const std::wstring text = lines.join(u'\n').toStdWString();
+    MessageBoxW(nullptr, text.c_str(), L"Quenrith", MB_OK | MB_ICONWARNING);
+#endif
+}
+
 int commandLineError(const quenrith::CommandLine &commandLine)
 {
+    QStringList lines;
     for (const QString &problem : commandLine.problems)
-        std::fprintf(stderr, "quenrith: %s\n", qUtf8Printable(problem));
-    std::fputs("Try 'quenrith --help'.\n", stderr);
+        lines << QStringLiteral("quenrith: ") + problem;
+    lines << QStringLiteral("Try 'quenrith --help'.");
+    tellUser(lines);
     return 1;
 }
 
 // The window opens without them.
 void reportIgnored(const quenrith::CommandLine &commandLine)
 {
+    QStringList lines;
     for (const QString &problem : commandLine.problems)
-        std::fprintf(stderr, "quenrith: %s It is ignored.\n", qUtf8Printable(problem));
+        lines << QStringLiteral("quenrith: %1 It is ignored.").arg(problem);
+    if (!lines.isEmpty())
+        tellUser(lines);
 }
 
 

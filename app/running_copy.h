@@ -82,6 +82,11 @@ private:
     // The socket file this copy made, so it removes only that one.
     quint64 m_device = 0;
     quint64 m_inode = 0;
+#else
+    // Which copy runs first is settled by a mutex of the user's session; the
+    // pipe only carries the request.
+    void *m_mutex = nullptr;
+    QLocalServer *m_server = nullptr;
 #endif
 };
 

@@ -10,8 +10,14 @@ namespace quenrith {
 // Opens each closed standard stream on the null device, read-only: a read
 // finds the end, a write still fails as on the closed stream (so --print to
 // a closed stdout fails rather than claiming success). First thing in main,
-// before anything opens a file. Does nothing where the streams are not
-// file descriptors (Windows).
+// before anything opens a file. On Windows, where a program with windows
+// starts with no console, the streams it was not given go to the console of
+// the program that started it, if there is one (a command prompt).
 void MakeStandardStreamsValid();
+
+// Whether what is written to the error output reaches anyone: on Windows
+// not when started from Explorer or a shortcut, with no console and no
+// redirection; always elsewhere.
+bool ErrorOutputIsSeen();
 
 } // namespace quenrith
