@@ -69,7 +69,7 @@ Run runLauncher(const QString &editor, qint32 mode)
     took.start();
     run.started = launcher.launch(writeRegistrationFile(mode), mode);
     run.returnedAfterMs = took.elapsed();
-    QTest::qWaitFor([&run] { return run.outcome.has_value(); }, 30000);
+    (void)QTest::qWaitFor([&run] { return run.outcome.has_value(); }, 30000); // the caller checks
     return run;
 }
 
