@@ -45,6 +45,27 @@ constexpr qint64 kMaxRequest = 16 * 1024;
 
 QString g_displayArgument;
 
+// A path in the request: the file system's own bytes on Unix, where a name
+// need not be UTF-8; UTF-8 on Windows, whose 8-bit code page cannot hold
+// every name.
+QByteArray pathBytes(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+QString pathFromBytes(const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes);
+#else
+    return QFile::decodeName(bytes);
+#endif
+}
+
 QString fileNamePart(QString text)
 {
     text.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
@@ -239,7 +260,7 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
 #endif
     socket.write(request.collection.isEmpty()
                      ? kRaise
-                     : kCollection + QFile::encodeName(request.collection).toPercentEncoding() + '\n');
+                     : kCollection + pathBytes(request.collection).toPercentEncoding() + '\n');
     waited.restart();
     while (!socket.canReadLine() && waited.elapsed() < kAnswerMs
            && socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
@@ -355,7 +376,7 @@ void RunningCopy::readRequest(QLocalSocket *socket)
     const QByteArray line = socket->readLine();
     QString collection;
     if (line.startsWith(kCollection)) {
-        collection = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(kCollection.size()).chopped(1)));
+        collection = pathFromBytes(QByteArray::fromPercentEncoding(line.mid(kCollection.size()).chopped(1)));
         if (!QDir::isAbsolutePath(collection)) {
             socket->abort();
             return;

@@ -242,17 +242,17 @@ void TestTerminal::run_data()
         << QStringLiteral("Café\nNarrated by N (S)\n") << "^$";
     QTest::newRow("no collection")
         << QStringList{"--print"} << QByteArray() << 0.0f << 1 << ""
-        << "^quenrith: the collection .*/prog/hadith\\.dat could not be read: there is no such file\n$";
+        << "^quenrith: the collection .*[/\\\\]prog[/\\\\]hadith\\.dat could not be read: there is no such file\n$";
     QTest::newRow("an empty collection")
         << QStringList{"--print"} << QByteArray("") << 0.0f << 1 << "" << "^quenrith: the collection .* holds no sayings\n$";
     QTest::newRow("blank lines only")
         << QStringList{"--print", "--all"} << QByteArray("\r\n \r\n\t\r\n") << 0.0f << 1 << "" << "holds no sayings";
     QTest::newRow("--collection names a missing file")
         << QStringList{"--print", "--collection", "gone.dat"} << kThree << 0.0f << 1 << ""
-        << "^quenrith: the collection .*/work/gone\\.dat could not be read: there is no such file\n$";
+        << "^quenrith: the collection .*[/\\\\]work[/\\\\]gone\\.dat could not be read: there is no such file\n$";
     QTest::newRow("--collection names a folder")
         << QStringList{"--print", "--collection", "."} << kThree << 0.0f << 1 << ""
-        << "^quenrith: the collection .*/work could not be read: it is a folder\n$";
+        << "^quenrith: the collection .*[/\\\\]work could not be read: it is a folder\n$";
 #ifdef Q_OS_UNIX
     QTest::newRow("--collection names a device")
         << QStringList{"--print", "--collection", "/dev/zero"} << kThree << 0.0f << 1 << ""
