@@ -30,19 +30,20 @@ keys() { xdotool key --delay 150 "$@"; }
 (cd "$C/Apps/Q" && exec wine explorer /desktop=quenrith,760x520 'C:\Apps\Q\quenrith.exe') >/dev/null 2>&1 &
 desktop_pid=$!
 shot windows-splash.png 1.5
-shot windows-main.png 5
+# Generous waits: a key sent before its window is up goes to another.
+shot windows-main.png 10
 # From the first focus (the picture): the text box, then Options.
 keys Tab Tab space
-shot windows-options.png
+shot windows-options.png 4
 # Its OK (the box is first, OK next); the focus goes back to Options,
 # then About is one further.
 keys Tab space
-sleep 3
+sleep 4
 keys Tab space
-shot windows-about.png
+shot windows-about.png 4
 keys Return
-sleep 1
+sleep 3
 # From About: Next, OK, then Help!.
 keys Tab Tab Tab space
-shot windows-help.png
+shot windows-help.png 4
 kill "$desktop_pid" 2>/dev/null || true
