@@ -7,6 +7,8 @@
 //   quenrith_bench read <file> <repeats>      median time to read it into fresh memory, ns
 //   quenrith_bench peak <file>                peak memory of one load, bytes
 //   quenrith_bench next <tips> <steps>        ns per step, in order and at random
+//   quenrith_bench spawn <command> [args...]  one run of a command, its output
+//                                             thrown away: wall ns and peak bytes
 
 #include "page_buffer.h"
 #include "tip_line.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +302,35 @@ int next(qint32 tips, qint64 steps)
     return 0;
 }
 
+// One run of a command with its output thrown away: its wall time in ns and
+// its peak resident memory in bytes, the kernel's figure (wait4). The child
+// finds its start in QUENRITH_T0, in ns since the epoch, as
+// startup_bench.cpp reads it for its stages.
+int spawn(char **command)
+{
+    const auto epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    ::setenv("QUENRITH_T0", std::to_string(epoch).c_str(), 1);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(127);
+        execvp(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 2;
+    const qint64 ns = nsSince(t0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 2;
+    std::printf("%lld %lld\n", static_cast<long long>(ns), static_cast<long long>(usage.ru_maxrss) * 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -316,6 +348,8 @@ int main(int argc, char **argv)
         return peak(argv[2]);
     if (cmd == "next" && argc == 4)
         return next(std::atoi(argv[2]), std::atoll(argv[3]));
+    if (cmd == "spawn" && argc >= 3)
+        return spawn(argv + 2);
     std::fprintf(stderr, "usage: see the top of bench_core.cpp\n");
     return 1;
 }

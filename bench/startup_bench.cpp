@@ -3,6 +3,7 @@
 //              collection beside the executable, the first tip, the first-run
 //              registration), without the splash's wait;
 //   minimal  - a bare Qt Widgets window with a few labels and buttons.
+// "main FILE" reads the collection FILE, as --collection does.
 // Each process shows its window, waits until the window system has it on
 // screen, and exits; bench/startup.sh times whole processes. With
 // QUENRITH_T0 (the start, in ns since the epoch) it also prints when each
@@ -45,6 +46,8 @@ int main(int argc, char *argv[])
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QWidget *window = nullptr;
     if (which == QLatin1String("main")) {
+        if (argc > 2)
+            quenrith::frmTip::setCommandLineDataFile(QString::fromLocal8Bit(argv[2]));
         window = quenrith::frmTip::instance();
     } else if (which == QLatin1String("minimal")) {
         window = new QWidget;

@@ -1,11 +1,15 @@
 #pragma once
 // The collection in memory and the rules that choose which tip comes next.
 //
-// The list keeps the file's bytes as they are plus one offset per line and
-// decodes a tip only when it is asked for: a list of decoded strings would
-// cost more than twice the file's size, and a collection may be large.
+// The list keeps the file's bytes as they are plus a compact index of line
+// starts, and decodes a tip only when it is asked for: a list of decoded
+// strings would cost more than twice the file's size, and a collection may
+// be large. The index keeps the start of every 64th line, and of each line
+// in between only where those 64 lines are long: its size stays under a
+// seventh of the file's whatever the lines' lengths.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -15,6 +19,7 @@
 namespace quenrith {
 
 struct LoadResult;
+class LineSource;
 
 class TipList
 {
@@ -39,24 +44,67 @@ public:
     bool isEmpty() const { return count() == 0; }
 
     // The entry at a 1-based position; an empty string outside 1..count.
-    QString item(qint32 position) const;
+    QString item(qint32 position) const { return decode(line(position), m_encoding); }
+    // The entry's bytes as in the file, without its terminator; empty
+    // outside 1..count. Valid as long as a copy of the list lives.
+    QByteArrayView line(qint32 position) const;
+
+    // Hands `onLine` each entry from position `first` on, in order, as
+    // line() gives them, quicker than asking for each in turn; stops when it
+    // returns false.
+    void forEachLine(qint32 first, const std::function<bool(qint32 position, QByteArrayView line)> &onLine) const;
 
     Encoding encoding() const { return m_encoding; }
 
+    // A line's bytes as text in `encoding`, as item() decodes them.
+    static QString decode(QByteArrayView bytes, Encoding encoding);
+
+    // Lines an index block covers, and the span in bytes from which a block
+    // keeps the start of each of its lines rather than finding them again.
+    static constexpr qint32 kBlockLines = 64;
+    static constexpr qsizetype kDetailSpan = 2048;
+
 private:
-    // The bytes and the line starts, shared by copies of the list.
+    // The first line of a block, and where its lines' starts lie in the
+    // detail array (kNoDetail: found again from the block's start).
+    struct Block {
+        quint32 start;
+        quint32 detail;
+    };
+    static constexpr quint32 kNoDetail = 0xFFFFFFFFu;
+
+    // The bytes and the index, shared by copies of the list.
     struct Storage;
+    class IndexBuilder;
     static TipList fromStorage(std::shared_ptr<Storage> storage, const char *data, qsizetype size,
                                char *spare = nullptr, qsizetype spareBytes = 0);
     friend LoadResult LoadTips(const QString &sFile, TipList &list);
 
     std::shared_ptr<const Storage> m_storage;
     const char *m_bytes = nullptr;
-    // Start of each line, then one past the end of the data: line i (0-based)
-    // lies in [m_starts[i], m_starts[i + 1]) less its terminator.
-    const quint32 *m_starts = nullptr;
+    qsizetype m_size = 0;
+    const Block *m_blocks = nullptr;
+    const quint32 *m_detail = nullptr; // kBlockLines starts per detailed block
     qint32 m_count = 0;
     Encoding m_encoding = Encoding::Utf8;
+};
+
+// One line of the collection, read a piece at a time where it is not all in
+// memory: a single line may be as large as the file.
+class LineSource
+{
+public:
+    virtual ~LineSource() = default;
+    // The whole line when it is in memory, else null.
+    virtual QByteArrayView whole() const = 0;
+    virtual qsizetype size() const = 0;
+    // Bytes from `offset` on, never past the end of the line: at least four
+    // where the line has them (a whole UTF-8 sequence), else the rest. Empty
+    // only at the end, or when the line could not be read. Valid until the
+    // next call.
+    virtual QByteArrayView from(qsizetype offset) = 0;
+    // Bytes that end at `offset`, alike.
+    virtual QByteArrayView before(qsizetype offset) = 0;
 };
 
 struct LoadResult {
@@ -78,6 +126,19 @@ struct LoadResult {
 // and is never read from or waited on. On Windows a hidden or system file
 // counts as missing too.
 LoadResult LoadTips(const QString &sFile, TipList &list);
+
+// Reads the collection at `sFile` a piece at a time and hands each line to
+// `onLine` in order, split and decoded as LoadTips would, without holding the
+// file or the list: for output written as it is read. The encoding is
+// settled at the first byte outside ASCII, by checking the rest of the file
+// then; lines before it read alike either way. Stops early when `onLine`
+// returns false. Fails as LoadTips does; a read error part way through is
+// Unreadable, after the lines before it were handed over.
+using LineHandler = std::function<bool(LineSource &line, TipList::Encoding encoding)>;
+LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine);
+// The same over bytes in memory, read into a buffer of `bufferBytes`, so
+// that tests reach the buffer's edges with small inputs.
+LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes);
 
 // The next position at random: floor(r * count + 1) in double precision,
 // r in [0, 1). A count of 0 gives 1.

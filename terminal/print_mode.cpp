@@ -1,17 +1,20 @@
 #include "print_mode.h"
 
 #include "collection_location.h"
-#include "tip_attribution.h"
-#include "tip_line.h"
+#include "tip_bytes.h"
 #include "tip_list.h"
 
 #include <QDir>
 
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace quenrith {
 
 namespace {
-
-bool blank(const QString &entry) { return entry.trimmed().isEmpty(); }
 
 // Writes all of `text`; false when the stream would not take it (a full
 // disk, a closed pipe).
@@ -29,65 +32,145 @@ int fail(std::FILE *err, const QString &message)
     return 1;
 }
 
+#ifdef Q_OS_UNIX
+// While the terminal mode writes, a reader that goes away (`| head -1`) is
+// an EPIPE from the write, which ends the output quietly, rather than a
+// signal that kills the program.
+class IgnoreBrokenPipe
+{
+public:
+    IgnoreBrokenPipe()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_old);
+    }
+    ~IgnoreBrokenPipe() { ::sigaction(SIGPIPE, &m_old, nullptr); }
+    IgnoreBrokenPipe(const IgnoreBrokenPipe &) = delete;
+    IgnoreBrokenPipe &operator=(const IgnoreBrokenPipe &) = delete;
+
+private:
+    struct sigaction m_old {};
+};
+#endif
+
+// The position in `list` of its `pick`-th tip that is not blank, or 0.
+qint32 printablePosition(const TipList &list, qint32 pick)
+{
+    qint32 seen = 0;
+    qint32 found = 0;
+    list.forEachLine(1, [&](qint32 position, QByteArrayView line) {
+        if (!IsBlankLine(line, list.encoding()) && ++seen == pick)
+            found = position;
+        return found == 0;
+    });
+    return found;
+}
+
 } // namespace
 
 qint32 PrintableCount(const TipList &list)
 {
     qint32 n = 0;
-    for (qint32 i = 1; i <= list.count(); ++i)
-        n += blank(list.item(i)) ? 0 : 1;
+    list.forEachLine(1, [&](qint32, QByteArrayView line) {
+        n += IsBlankLine(line, list.encoding()) ? 0 : 1;
+        return true;
+    });
     return n;
 }
 
 QString PrintedTips(const TipList &list, bool all, qint32 pick)
 {
-    QString out;
-    qint32 seen = 0;
-    for (qint32 i = 1; i <= list.count(); ++i) {
-        const QString entry = list.item(i);
-        if (blank(entry))
-            continue;
-        ++seen;
-        if (!all && seen != pick)
-            continue;
-        if (!out.isEmpty())
-            out += u'\n';
-        out += TipWithAttribution(SplitTipLine(entry)) + u'\n';
-        if (!all)
-            break;
+    QByteArray bytes;
+    TipOutput out([&bytes](QByteArrayView written) {
+        bytes += written;
+        return true;
+    });
+    bool first = true;
+    const qint32 from = all ? 1 : printablePosition(list, pick);
+    if (from >= 1) {
+        list.forEachLine(from, [&](qint32, QByteArrayView line) {
+            if (IsBlankLine(line, list.encoding()))
+                return true;
+            if (!first)
+                out.append('\n');
+            first = false;
+            AppendPrintedTip(line, list.encoding(), out);
+            return all;
+        });
     }
-    return out;
+    out.flush();
+    return QString::fromUtf8(bytes);
 }
 
 int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
                   std::FILE *err, const std::function<float()> &random)
 {
-    QString text;
+#ifdef Q_OS_UNIX
+    const IgnoreBrokenPipe quietPipe;
+#endif
+    // The text goes out as it is made: --print --all holds neither the
+    // collection nor what it prints.
+    int writeError = 0;
+    TipOutput output([&](QByteArrayView bytes) {
+        if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), out) == size_t(bytes.size()))
+            return true;
+        writeError = errno ? errno : EIO;
+        return false;
+    });
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
-        text = HelpText();
+        output.append(QByteArrayView(HelpText().toUtf8()));
         break;
     case CommandLine::Mode::Version:
-        text = VersionText();
+        output.append(QByteArrayView(VersionText().toUtf8()));
         break;
     case CommandLine::Mode::Print: {
         const QString path = ChooseCollectionPath(commandLine.collection, programDir);
         const QString shownPath = QDir::toNativeSeparators(path);
-        TipList list;
-        const LoadResult loaded = LoadTips(path, list);
+        bool any = false;
+        LoadResult loaded;
+        if (commandLine.all) {
+            loaded = ForEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
+                const QByteArrayView whole = line.whole(); // almost always
+                if (whole.isNull() ? IsBlankLine(line, encoding) : IsBlankLine(whole, encoding))
+                    return true;
+                if (any)
+                    output.append('\n');
+                any = true;
+                if (whole.isNull())
+                    AppendPrintedTip(line, encoding, output);
+                else
+                    AppendPrintedTip(whole, encoding, output);
+                return !output.failed();
+            });
+        } else {
+            TipList list;
+            loaded = LoadTips(path, list);
+            const qint32 count = loaded.ok() ? PrintableCount(list) : 0;
+            if (count > 0) {
+                any = true;
+                const qint32 position = printablePosition(list, NextRandomIndex(random(), count));
+                AppendPrintedTip(list.line(position), list.encoding(), output);
+            }
+        }
         if (!loaded.ok())
             return fail(err, QStringLiteral("the collection %1 could not be read: %2").arg(shownPath, loaded.reason));
-        const qint32 count = PrintableCount(list);
-        if (count == 0)
+        if (!any)
             return fail(err, QStringLiteral("the collection %1 holds no sayings").arg(shownPath));
-        text = PrintedTips(list, commandLine.all, NextRandomIndex(random(), count));
         break;
     }
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Error:
         return fail(err, commandLine.error.isEmpty() ? QStringLiteral("nothing to print") : commandLine.error);
     }
-    if (!writeAll(out, text))
+    if (output.flush() && std::fflush(out) != 0)
+        writeError = errno ? errno : EIO;
+    // A reader that has gone away wants no more: done, and nothing to say.
+    if (writeError == EPIPE)
+        return 0;
+    if (writeError != 0 || std::ferror(out))
         return fail(err, QStringLiteral("could not write the output"));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "tip_announcer.h"
 #include "tip_attribution.h"
+#include "tip_bytes.h"
 #include "tip_line.h"
 #include "tip_picture.h"
 #include "tip_window_actions.h"
@@ -431,14 +432,17 @@ void frmTip::DisplayCurrentTip()
     if (count <= 0)
         return;
     Module1::CurrentIndex = DisplayIndex(Module1::CurrentIndex, count);
-    const TipParts parts = SplitTipLine(m_tips.item(Module1::CurrentIndex));
+    // Split on the bytes, and decoded only as far as shown: a line may be
+    // as large as the file.
+    const TipParts parts = SplitTipLine(m_tips.line(Module1::CurrentIndex), m_tips.encoding(), kMaxShownSaying);
     DollarPos = parts.dollarPos;
     StarPos = parts.starPos;
     SourceText = parts.source;
 
     QString arabic;
     if (arabicShown() && m_arabic.count() == count)
-        arabic = shownPart(SplitTipLine(m_arabic.item(Module1::CurrentIndex)).saying, kMaxShownSaying);
+        arabic = shownPart(SplitTipLine(m_arabic.line(Module1::CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
+                           kMaxShownSaying);
     if (arabic.trimmed().isEmpty())
         setTipText(shownPart(parts.saying, kMaxShownSaying));
     else

@@ -2,6 +2,7 @@
 
 #include "isolated_env.h"
 #include "module1.h"
+#include "text_codec.h"
 #include "tip_list.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -56,6 +58,55 @@ TipList loadedTwoTips()
     return TipList::fromBytes("one\r\ntwo\r\n");
 }
 
+// The lines of `bytes` split and decoded the plain way: CR LF, CR or LF
+// end a line; UTF-8 past a leading BOM, else Windows-1252.
+QStringList referenceEntries(QByteArray bytes, bool utf8)
+{
+    if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        const QByteArray line = bytes.sliced(start, i - start);
+        lines << (utf8 ? QString::fromUtf8(line) : decodeWindows1252(line));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) {
+        const QByteArray line = bytes.sliced(start);
+        lines << (utf8 ? QString::fromUtf8(line) : decodeWindows1252(line));
+    }
+    return lines;
+}
+
+// `count` lines made by `line(i)`, each ended by `terminator`.
+QByteArray joinedLines(qsizetype count, const QByteArray &terminator, const std::function<QByteArray(qsizetype)> &line)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < count; ++i)
+        bytes += line(i) + terminator;
+    return bytes;
+}
+
+// Each line of a LineSource, whole, decoded as the list decodes it.
+QString decodedSource(LineSource &line, TipList::Encoding encoding)
+{
+    if (!line.whole().isNull())
+        return TipList::decode(line.whole(), encoding);
+    QByteArray all;
+    for (qsizetype at = 0; at < line.size();) {
+        const QByteArrayView piece = line.from(at);
+        if (piece.isEmpty())
+            break;
+        all += piece;
+        at += piece.size();
+    }
+    return TipList::decode(all, encoding);
+}
+
 } // namespace
 
 class TestTipList : public QObject
@@ -75,6 +126,8 @@ private slots:
     void lineEndAcrossScanSteps_data();
     void lineEndAcrossScanSteps();
     void itemOutsideTheList();
+    void itemsAcrossTheIndex_data();
+    void itemsAcrossTheIndex();
 
     void loadFile();
     void loadFailsLeavingListAlone_data();
@@ -86,6 +139,11 @@ private slots:
     void loadManyShortLines_data();
     void loadManyShortLines();
     void copyOutlivesTheOriginal();
+    void fileChangedAfterLoadKeepsTheList_data();
+    void fileChangedAfterLoadKeepsTheList();
+    void streamedAsLoaded_data();
+    void streamedAsLoaded();
+    void streamStopsWhenAsked();
 
     void ordered_data();
     void ordered();
@@ -281,6 +339,77 @@ void TestTipList::itemOutsideTheList()
     QCOMPARE(list.item(INT_MAX), QString());
 }
 
+// The index keeps the start of every 64th line, and of each line in
+// between only where 64 lines span 2048 bytes or more: every item must come
+// out the same whichever way its start is found, at block edges above all.
+void TestTipList::itemsAcrossTheIndex_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    const auto number = [](qsizetype i) { return QByteArray::number(i); };
+    const auto padded = [](qsizetype i, qsizetype length) {
+        QByteArray line = "Saying " + QByteArray::number(i) + "$Source*Narrator ";
+        return line + QByteArray(qMax<qsizetype>(0, length - line.size()), 'x');
+    };
+    QTest::newRow("short lines, LF") << joinedLines(300, "\n", number) << true;
+    QTest::newRow("long lines, CR LF")
+        << joinedLines(300, "\r\n", [&](qsizetype i) { return padded(i, 100); }) << true;
+    QTest::newRow("short and long blocks in turn")
+        << joinedLines(400, "\r\n", [&](qsizetype i) { return (i / 64) % 2 ? padded(i, 40) : number(i); }) << true;
+    QTest::newRow("empty lines, CR LF") << joinedLines(200, "\r\n", [](qsizetype) { return QByteArray(); }) + "last"
+                                        << true;
+    QTest::newRow("CR LF, lone CR and lone LF in turn")
+        << joinedLines(300, "", [&](qsizetype i) { return number(i) + QByteArray(i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n"); })
+        << true;
+    QTest::newRow("empty lines of lone CRs among long lines")
+        << joinedLines(300, "\r", [&](qsizetype i) { return i % 5 ? QByteArray() : padded(i, 300); }) << true;
+    QTest::newRow("not UTF-8: Windows-1252, short lines")
+        << joinedLines(200, "\r\n", [&](qsizetype i) { return "caf\xE9 " + number(i); }) << false;
+    QTest::newRow("not UTF-8: Windows-1252, long lines")
+        << joinedLines(200, "\r\n", [&](qsizetype i) { return "\x93" + padded(i, 90) + "\x94"; }) << false;
+    QTest::newRow("Arabic UTF-8, long lines")
+        << joinedLines(200, "\r\n", [&](qsizetype i) { return "\xD9\x82\xD9\x84 " + padded(i, 80); }) << true;
+    QTest::newRow("BOM, short lines") << "\xEF\xBB\xBF" + joinedLines(130, "\n", number) << true;
+    QTest::newRow("BOM, long lines")
+        << "\xEF\xBB\xBF" + joinedLines(130, "\n", [&](qsizetype i) { return padded(i, 70); }) << true;
+    QTest::newRow("BOM, one short line") << QByteArray("\xEF\xBB\xBFonly") << true;
+    QTest::newRow("exactly 64 lines") << joinedLines(64, "\r\n", number) << true;
+    QTest::newRow("65 lines") << joinedLines(65, "\r\n", number) << true;
+    QTest::newRow("128 lines, the last without a terminator")
+        << joinedLines(128, "\r\n", number).chopped(2) << true;
+    QTest::newRow("one line longer than a block's span") << QByteArray(5000, 'a') + "\r\nb" << true;
+    // 63 lines of 32 bytes, then one of 31 or 32: the block spans 2047 or 2048.
+    for (const qsizetype last : {31, 32}) {
+        QTest::addRow("a block spanning %lld bytes", static_cast<long long>(2016 + last))
+            << joinedLines(64, "\n", [&](qsizetype i) { return QByteArray(i < 63 ? 31 : last - 1, char('a' + i % 26)); })
+                   + joinedLines(70, "\n", number)
+            << true;
+    }
+}
+
+void TestTipList::itemsAcrossTheIndex()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const QStringList expected = referenceEntries(bytes, utf8);
+    const TipList list = TipList::fromBytes(bytes);
+    QCOMPARE(list.encoding() == TipList::Encoding::Utf8, utf8);
+    QCOMPARE(list.count(), expected.size());
+    QCOMPARE(entries(list), expected);
+    // In order from any position, as one by one.
+    for (const qint32 first : {1, 2, 63, 64, 65, 66, 129, list.count()}) {
+        QStringList walked;
+        list.forEachLine(first, [&](qint32 position, QByteArrayView line) {
+            walked << TipList::decode(line, list.encoding());
+            return position < list.count();
+        });
+        QCOMPARE(walked, expected.mid(first - 1));
+    }
+    // The same file read by LoadTips, with the index in the buffer's spare end.
+    loadsAsTheBytes(m_env->path(QStringLiteral("hadith.dat")), bytes);
+}
+
 void TestTipList::loadFile()
 {
     const QString path = m_env->path(QStringLiteral("hadith.dat"));
@@ -338,6 +467,11 @@ void TestTipList::loadFailsLeavingListAlone()
     QCOMPARE(result.reason, reason);
     QCOMPARE(entries(list), (QStringList{"one", "two"}));
     QCOMPARE(Module1::CurrentIndex, 7);
+    // Read a piece at a time, the same name is as missing, and no line comes.
+    bool any = false;
+    QCOMPARE(ForEachLine(path, [&](LineSource &, TipList::Encoding) { return any = true; }).status,
+             LoadResult::Status::NotFound);
+    QVERIFY(!any);
 }
 
 void TestTipList::unreadableFileSaysWhy()
@@ -447,6 +581,114 @@ void TestTipList::copyOutlivesTheOriginal()
         QCOMPARE(moved.item(2), QStringLiteral("second"));
     }
     QCOMPARE(entries(copy), (QStringList{"first", "second"}));
+}
+
+// The list is the file as it was read: another program that changes the
+// file afterwards changes nothing shown.
+void TestTipList::fileChangedAfterLoadKeepsTheList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rewritten in place") << "rewrite";
+    QTest::newRow("cut to nothing") << "truncate";
+    QTest::newRow("grown") << "append";
+    QTest::newRow("removed") << "remove";
+}
+
+void TestTipList::fileChangedAfterLoadKeepsTheList()
+{
+    QFETCH(QString, change);
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    // Past a huge page, so that the bytes are the loader's own large buffer.
+    QByteArray bytes = joinedLines(40000, "\r\n", [](qsizetype i) { return "Saying " + QByteArray::number(i) + "$S*N"; });
+    writeFile(path, bytes);
+    TipList list;
+    QVERIFY(LoadTips(path, list).ok());
+    const QStringList before = entries(list);
+
+    QFile file(path);
+    if (change == "rewrite") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(bytes.size(), 'z')), bytes.size());
+    } else if (change == "truncate") {
+        QVERIFY(file.resize(0));
+    } else if (change == "append") {
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("More\r\n");
+    } else {
+        QVERIFY(file.remove());
+    }
+    file.close();
+
+    QCOMPARE(list.count(), 40000);
+    QCOMPARE(list.item(1), QStringLiteral("Saying 0$S*N"));
+    QCOMPARE(list.item(20000), QStringLiteral("Saying 19999$S*N"));
+    QCOMPARE(list.item(40000), QStringLiteral("Saying 39999$S*N"));
+    QCOMPARE(entries(list), before);
+}
+
+// ForEachLine reads a piece at a time what LoadTips reads whole: the same
+// lines, decoded alike, wherever the buffer's edges fall.
+void TestTipList::streamedAsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const auto number = [](qsizetype i) { return QByteArray::number(i); };
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("only CR LF") << QByteArray("\r\n");
+    QTest::newRow("last line without terminator") << QByteArray("a\r\nb");
+    QTest::newRow("lone CRs") << QByteArray(40, '\r') + "x\r";
+    QTest::newRow("lines of every length, CR LF")
+        << joinedLines(60, "\r\n", [](qsizetype i) { return QByteArray(i, 'a' + char(i % 26)); });
+    QTest::newRow("lines of every length, CR CR LF")
+        << joinedLines(60, "\r\r\n", [](qsizetype i) { return QByteArray(i, 'a' + char(i % 26)); });
+    QTest::newRow("a line far longer than the buffer") << "x" + QByteArray(1000, 'y') + "$src*nar\r\nnext\r\n";
+    QTest::newRow("a long line at the end") << "a\r\n" + QByteArray(1000, 'y');
+    QTest::newRow("UTF-8 past many ASCII lines")
+        << joinedLines(100, "\r\n", number) + "caf\xC3\xA9\r\n" + joinedLines(10, "\n", number);
+    QTest::newRow("Windows-1252 past many ASCII lines")
+        << joinedLines(100, "\r\n", number) + "caf\xE9\r\n" + joinedLines(10, "\n", number);
+    QTest::newRow("Windows-1252 at the last byte") << joinedLines(100, "\r\n", number) + "\xC3";
+    QTest::newRow("Arabic UTF-8 throughout")
+        << joinedLines(80, "\r\n", [](qsizetype i) { return QByteArray("\xD9\x82\xD9\x84\xF0\x9F\x8C\x99").repeated(i % 9); });
+    QTest::newRow("BOM, then UTF-8") << QByteArray("\xEF\xBB\xBF" "first\r\nsecond \xC3\xA9");
+    QTest::newRow("BOM, then not UTF-8: the BOM is text") << QByteArray("\xEF\xBB\xBF" "first\r\nsecond \xE9");
+    QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("a BOM starting a later line is kept") << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF" "b");
+}
+
+void TestTipList::streamedAsLoaded()
+{
+    QFETCH(QByteArray, bytes);
+    const TipList list = TipList::fromBytes(bytes);
+    // From a buffer smaller than a line to one that holds the whole file.
+    for (const qsizetype buffer : {16, 17, 31, 64, 1000, 256 * 1024}) {
+        QStringList streamed;
+        const LoadResult result = ForEachLine(bytes, [&](LineSource &line, TipList::Encoding encoding) {
+            streamed << decodedSource(line, encoding);
+            return true;
+        }, buffer);
+        QVERIFY(result.ok());
+        QVERIFY2(streamed == entries(list), qPrintable(QStringLiteral("buffer of %1 bytes").arg(buffer)));
+    }
+    // And from the file itself.
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, bytes);
+    QStringList streamed;
+    QVERIFY(ForEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
+                streamed << decodedSource(line, encoding);
+                return true;
+            }).ok());
+    QCOMPARE(streamed, entries(list));
+}
+
+void TestTipList::streamStopsWhenAsked()
+{
+    int seen = 0;
+    const LoadResult result = ForEachLine(QByteArray("a\nb\nc\nd\n"), [&](LineSource &, TipList::Encoding) {
+        return ++seen < 2;
+    }, 16);
+    QVERIFY(result.ok());
+    QCOMPARE(seen, 2);
 }
 
 void TestTipList::ordered_data()

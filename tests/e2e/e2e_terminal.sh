@@ -129,10 +129,22 @@ if [ "$(id -u)" != 0 ]; then
     [ "$rc" = 1 ] && [[ "$err" == *"could not be read: Permission denied" ]] || fail "unreadable: exit $rc, '$err'"
     chmod 644 "$E2E_TMP/prog/hadith.dat"
 fi
-# A full disk or a closed pipe is an error, not a silent success.
-rc=0; timeout 20 "$q" --print --all >/dev/full 2>"$E2E_TMP/err" || rc=$?
-[ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
-    || fail "--print to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
+# A full disk is an error, not a silent success.
+for args in "--print --all" "--print"; do
+    rc=0; timeout 20 "$q" $args >/dev/full 2>"$E2E_TMP/err" || rc=$?
+    [ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
+        || fail "$args to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
+done
+# A reader that goes away (`| head -1`) is no error: the output ends there,
+# with status 0 and nothing said. About 1 MB, more than a pipe holds, so
+# that the writes after the reader left do fail.
+perl -e 'printf("Saying %d, long enough to fill a pipe.\$Source*Narrator\r\n", $_) for 1 .. 15000' \
+    >"$E2E_TMP/work/big.dat"
+first=$({ timeout 20 "$q" --print --all --collection big.dat 2>"$E2E_TMP/err"; echo $? >"$E2E_TMP/status"; } | head -n 1)
+[ "$first" = "Saying 1, long enough to fill a pipe." ] || fail "--print --all | head -1 printed '$first'"
+[ "$(cat "$E2E_TMP/status")" = 0 ] && [ ! -s "$E2E_TMP/err" ] \
+    || fail "--print --all | head -1: exit $(cat "$E2E_TMP/status"), stderr '$(cat "$E2E_TMP/err")'"
+rm "$E2E_TMP/work/big.dat"
 # So is a closed stdout, even for a tip of 8 bytes, which whatever took
 # its place (an event counter) would take whole.
 printf 'Saying1\r\n' >"$E2E_TMP/work/eight.dat"

@@ -3,6 +3,9 @@
 
 #include "fuzz_check.h"
 #include "text_codec.h"
+#include "tip_attribution.h"
+#include "tip_bytes.h"
+#include "tip_line.h"
 #include "tip_list.h"
 
 #include <iconv.h>
@@ -139,6 +142,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString expected = utf8 ? *referenceUtf8(line) : referenceCp1252(line);
         FUZZ_CHECK(item == expected);
     }
+    // Read a piece at a time through a small buffer, the same lines come,
+    // decoded alike.
+    const qsizetype buffer = 16 + (size > 0 ? data[size - 1] % 48 : 0);
+    qint32 streamed = 0;
+    const quenrith::LoadResult read = quenrith::ForEachLine(
+        QByteArray(all.data(), qsizetype(all.size())),
+        [&](quenrith::LineSource &line, quenrith::TipList::Encoding encoding) {
+            QByteArray bytes;
+            for (qsizetype at = 0; at < line.size();) {
+                const QByteArrayView piece = line.from(at);
+                FUZZ_CHECK(!piece.isEmpty());
+                bytes += piece;
+                at += piece.size();
+            }
+            FUZZ_CHECK(line.whole().isNull() || line.whole() == QByteArrayView(bytes));
+            ++streamed;
+            FUZZ_CHECK(streamed <= list.count());
+            FUZZ_CHECK(quenrith::TipList::decode(bytes, encoding) == list.item(streamed));
+            return true;
+        },
+        buffer);
+    FUZZ_CHECK(read.ok());
+    FUZZ_CHECK(streamed == list.count());
+
+    // Worked on as bytes, each line gives what its decoded text gives.
+    for (qint32 i = 1; i <= list.count(); ++i) {
+        const QString item = list.item(i);
+        const QByteArrayView bytes = list.line(i);
+        FUZZ_CHECK(quenrith::IsBlankLine(bytes, list.encoding()) == item.trimmed().isEmpty());
+        QByteArray printed;
+        quenrith::TipOutput out([&printed](QByteArrayView written) {
+            printed += written;
+            return true;
+        });
+        quenrith::AppendPrintedTip(bytes, list.encoding(), out);
+        out.flush();
+        const quenrith::TipParts expected = quenrith::SplitTipLine(item);
+        FUZZ_CHECK(printed == quenrith::TipWithAttribution(expected).toUtf8() + '\n');
+        constexpr qsizetype kLimit = 8;
+        const quenrith::TipParts cut = quenrith::SplitTipLine(bytes, list.encoding(), kLimit);
+        FUZZ_CHECK(cut.saying == expected.saying.first(qMin(expected.saying.size(), kLimit + 1)));
+        FUZZ_CHECK(cut.source == expected.source.first(qMin(expected.source.size(), kLimit + 1)));
+        FUZZ_CHECK(cut.narrator == expected.narrator.first(qMin(expected.narrator.size(), kLimit + 1)));
+        FUZZ_CHECK(cut.dollarPos == expected.dollarPos && cut.starPos == expected.starPos);
+        FUZZ_CHECK(cut.hasSource == expected.hasSource);
+    }
+
     FUZZ_CHECK(list.item(0).isEmpty());
     FUZZ_CHECK(list.item(list.count() + 1).isEmpty());
     FUZZ_CHECK(list.item(-1).isEmpty());

@@ -13,6 +13,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace quenrith;
@@ -70,6 +71,8 @@ private slots:
     void run_data();
     void run();
     void writeFailureIsReported();
+    void readerGoneEndsQuietly_data();
+    void readerGoneEndsQuietly();
 };
 
 void TestTerminal::parse_data()
@@ -330,6 +333,43 @@ void TestTerminal::writeFailureIsReported()
     std::fclose(full);
     QCOMPARE(code, 1);
     QCOMPARE(e.text(), QStringLiteral("quenrith: could not write the output\n"));
+#endif
+}
+
+// `quenrith --print --all | head -1`: the reader goes away. The output
+// ends there, quietly and with success, rather than by a signal.
+void TestTerminal::readerGoneEndsQuietly_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("one tip") << QStringList{"--print"};
+    QTest::newRow("all tips") << QStringList{"--print", "--all"};
+    QTest::newRow("the help") << QStringList{"--help"};
+}
+
+void TestTerminal::readerGoneEndsQuietly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX pipes");
+#else
+    QFETCH(QStringList, args);
+    IsolatedEnv env;
+    QFile f(env.workDir() + QStringLiteral("/c.dat"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2000; ++i)
+        f.write("A saying of some length, written many times over.$Source*Narrator\r\n");
+    f.close();
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    ::close(fds[0]); // the reader is gone before the first write
+    std::FILE *pipe = ::fdopen(fds[1], "w");
+    QVERIFY(pipe);
+    Capture e;
+    args.prepend(QStringLiteral("quenrith"));
+    args << QStringLiteral("--collection") << QStringLiteral("c.dat");
+    const int code = RunInTerminal(ParseCommandLine(args), env.workDir(), pipe, e.file(), [] { return 0.5f; });
+    std::fclose(pipe);
+    QCOMPARE(code, 0);
+    QCOMPARE(e.text(), QString());
 #endif
 }
 
