@@ -501,10 +501,11 @@ new_case() {
 }
 
 # The file's state, to tell whether the program changed it; never read
-# when it is not a small regular file (a pipe would block).
+# when it is not a small regular file (a pipe would block), nor when the
+# test's own user may not read it (a case's file kept from the program).
 file_state() {
     if [ -L "$1" ]; then echo "link to $(readlink "$1")"
-    elif [ -f "$1" ] && [ "$(stat -c %s "$1")" -le 1048576 ]; then sha256sum <"$1"
+    elif [ -f "$1" ] && [ -r "$1" ] && [ "$(stat -c %s "$1")" -le 1048576 ]; then sha256sum <"$1"
     elif [ -e "$1" ]; then stat -c '%F %s %Y' "$1"
     else echo absent; fi
 }
