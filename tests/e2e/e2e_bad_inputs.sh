@@ -632,7 +632,7 @@ run_case() {
     conf_before=$(file_state "$conf")
     # Its lines, to tell the user's own from those the program wrote.
     : >"$C/conf.before"
-    if [ -f "$conf" ] && [ "$(stat -L -c %s "$conf")" -le 1048576 ]; then cat "$conf" >"$C/conf.before"; fi
+    if [ -f "$conf" ] && [ -r "$conf" ] && [ "$(stat -L -c %s "$conf")" -le 1048576 ]; then cat "$conf" >"$C/conf.before"; fi
 
     local started=$EPOCHREALTIME waited
     start_program
