@@ -15,7 +15,7 @@ slack=$((16 * 1024 * 1024))
 start_x
 cd "$E2E_TMP/work"
 printf 'One.$S1*N1\r\nTwo.$S2*N2\r\nThree.$S3*N3\r\n' >"$E2E_TMP/small.dat"
-{ printf 'A long saying begins'; } >"$E2E_TMP/one-line.dat"
+printf 'A long saying begins' >"$E2E_TMP/one-line.dat"
 truncate -s 200000000 "$E2E_TMP/one-line.dat"
 printf ' and ends.$Source*Narrator\r\nSecond.$S*N\r\n' >>"$E2E_TMP/one-line.dat"
 perl -e 'print "a\n" x 1000000 for 1 .. 25' >"$E2E_TMP/short-lines.dat"
