@@ -194,6 +194,10 @@ QString RunningCopy::serverName(QString *problem)
 RunningCopy::Claim RunningCopy::claim(const Request &request)
 {
 #ifdef Q_OS_WIN
+    // Held back: under Wine a copy that is ending still answered a new
+    // start, which then opened no window.
+    if (!qEnvironmentVariableIsSet("QUENRITH_WINDOWS_GUARD"))
+        return Claim::Unavailable;
     // The first copy of the session creates the mutex and holds it while it
     // runs; Windows lets it go when the copy ends, however it ends.
     const std::wstring mutexName = (QStringLiteral("Local\\") + m_name).toStdWString();

@@ -143,6 +143,12 @@ class TestRunningCopy : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_WIN
+        qputenv("QUENRITH_WINDOWS_GUARD", "1");
+#endif
+    }
     void leftOver_data();
     void leftOver();
     void secondStartIsAnswered_data();
