@@ -21,11 +21,11 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-#include <cstdlib>
 
 namespace {
 
@@ -115,7 +115,8 @@ int main(int argc, char *argv[])
 
     // Read before any display is opened, so that a mistake is told as one
     // with or without a display; the toolkit's own options are passed over.
-    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(argumentsOf(argc, argv));
+    const QStringList arguments = argumentsOf(argc, argv);
+    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(arguments);
     if (commandLine.mode == quenrith::CommandLine::Mode::Error)
         return commandLineError(commandLine);
     if (quenrith::RunsInTerminal(commandLine.mode)) {
@@ -130,7 +131,8 @@ int main(int argc, char *argv[])
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.
-    quenrith::RunningCopy::setDisplayArgument(displayArgument(argumentsOf(argc, argv)));
+    // From the arguments as given: QApplication has taken its own out of argv.
+    quenrith::RunningCopy::setDisplayArgument(displayArgument(arguments));
     quenrith::RunningCopy runningCopy;
     quenrith::RunningCopy::Request request;
     if (!commandLine.collection.isEmpty())

@@ -45,6 +45,18 @@ constexpr qint64 kMaxRequest = 16 * 1024;
 
 QString g_displayArgument;
 
+// Why the program runs without its guard, as the user is told.
+QString unguarded(const QString &why)
+{
+    return why + QStringLiteral(", so the program runs without its check for a copy already running");
+}
+
+QString noAnswer(const QString &name)
+{
+    return QStringLiteral("the running copy (at %1) did not answer within a second, so this one starts on its own")
+        .arg(name);
+}
+
 // A path in the request: the file system's own bytes on Unix, where a name
 // need not be UTF-8; UTF-8 on Windows, whose 8-bit code page cannot hold
 // every name.
@@ -178,9 +190,7 @@ QString RunningCopy::serverName(QString *problem)
     else if (isPrivateFolder(folder, &why))
         return QDir(folder).filePath(file);
     if (problem)
-        *problem = QStringLiteral("%1 %2, so the program runs without its check for a copy already "
-                                  "running")
-                       .arg(folder, why);
+        *problem = unguarded(folder + u' ' + why);
     return {};
 #else
     Q_UNUSED(problem);
@@ -215,9 +225,7 @@ RunningCopy::Claim RunningCopy::claim(const Request &request)
     const QByteArray path = QFile::encodeName(m_name);
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && !(S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())) {
-        m_problem = QStringLiteral("%1 is not the program's own socket and is left alone, so the program "
-                                   "runs without its check for a copy already running")
-                        .arg(m_name);
+        m_problem = unguarded(QStringLiteral("%1 is not the program's own socket and is left alone").arg(m_name));
         return Claim::Unavailable;
     }
     // Two copies started at once must not both find the name free: the check
@@ -245,9 +253,7 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
         socket.connectToServer(m_name);
     }
     if (socket.state() != QLocalSocket::ConnectedState) {
-        m_problem = QStringLiteral("the running copy (%1) did not answer within a second, so this one "
-                                   "starts on its own")
-                        .arg(m_name);
+        m_problem = noAnswer(m_name);
         return Claim::Unavailable;
     }
 #else
@@ -256,9 +262,7 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
 #endif
 #ifdef Q_OS_UNIX
     if (!peerIsThisUser(int(socket.socketDescriptor()))) {
-        m_problem = QStringLiteral("%1 is held by another user's program and is left alone, so the "
-                                   "program runs without its check for a copy already running")
-                        .arg(m_name);
+        m_problem = unguarded(QStringLiteral("%1 is held by another user's program and is left alone").arg(m_name));
         return Claim::Unavailable;
     }
 #endif
@@ -272,9 +276,7 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
     if (socket.canReadLine() && socket.readLine() == kShown)
         return Claim::AlreadyThere;
     socket.abort();
-    m_problem = QStringLiteral("the running copy (at %1) did not answer within a second, so this one "
-                               "starts on its own")
-                    .arg(m_name);
+    m_problem = noAnswer(m_name);
     return Claim::Unavailable;
 }
 
@@ -285,9 +287,7 @@ bool RunningCopy::listenHere()
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path) {
-        m_problem = QStringLiteral("%1 is too long a name for a socket, so the program runs without its "
-                                   "check for a copy already running")
-                        .arg(m_name);
+        m_problem = unguarded(QStringLiteral("%1 is too long a name for a socket").arg(m_name));
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
@@ -306,9 +306,7 @@ bool RunningCopy::listenHere()
         bound = bindHere();
     }
     if (!bound || ::listen(fd, 16) != 0 || ::lstat(path.constData(), &st) != 0) {
-        m_problem = QStringLiteral("%1 could not be listened on (%2), so the program runs without its "
-                                   "check for a copy already running")
-                        .arg(m_name, errorText(errno));
+        m_problem = unguarded(QStringLiteral("%1 could not be listened on (%2)").arg(m_name, errorText(errno)));
         ::close(fd);
         return false;
     }
@@ -324,9 +322,7 @@ bool RunningCopy::listenHere()
     // The pipe's access list lets in only this user.
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_name)) {
-        m_problem = QStringLiteral("%1 could not be listened on (%2), so the program runs without its "
-                                   "check for a copy already running")
-                        .arg(m_name, server->errorString());
+        m_problem = unguarded(QStringLiteral("%1 could not be listened on (%2)").arg(m_name, server->errorString()));
         delete server;
         return false;
     }

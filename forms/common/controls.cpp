@@ -166,8 +166,22 @@ protected:
     }
 
 private:
-    // Whether the style's frame, drawn alone on the face, shows at all.
-    bool styleDrawsOutline(QStyleOptionGroupBox option) const
+    // Whether the style's frame, drawn alone on the face, shows at all;
+    // worked out again only when the style, the size or the palette change,
+    // not at every paint.
+    bool styleDrawsOutline(const QStyleOptionGroupBox &option) const
+    {
+        const qint64 paletteKey = palette().cacheKey();
+        if (m_checkedStyle != style() || m_checkedSize != size() || m_checkedPalette != paletteKey) {
+            m_checkedStyle = style();
+            m_checkedSize = size();
+            m_checkedPalette = paletteKey;
+            m_drawsOutline = frameShows(option);
+        }
+        return m_drawsOutline;
+    }
+
+    bool frameShows(QStyleOptionGroupBox option) const
     {
         option.subControls = QStyle::SC_GroupBoxFrame;
         option.text.clear();
@@ -188,6 +202,11 @@ private:
         }
         return false;
     }
+
+    mutable const QStyle *m_checkedStyle = nullptr;
+    mutable QSize m_checkedSize;
+    mutable qint64 m_checkedPalette = 0;
+    mutable bool m_drawsOutline = false;
 };
 
 } // namespace

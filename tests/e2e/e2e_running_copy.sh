@@ -50,9 +50,10 @@ end_copy() { # <pid>
     [ "$rc" = 0 ] || fail "the copy ended with $rc after SIGTERM"
 }
 
-# 1. A Wayland display named in the environment does not decide the name:
-# the program shows its windows on X.
-WAYLAND_DISPLAY=wayland-7 "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+# 1. The name follows the X display the windows are shown on: here given
+# with -display, with no $DISPLAY, and a Wayland display named beside it.
+env -u DISPLAY WAYLAND_DISPLAY=wayland-7 "$exe" -display "$DISPLAY" --collection "$E2E_TMP/five.dat" \
+    >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
 main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "the main window did not appear"
 [ -S "$socket" ] || { ls -la "$XDG_RUNTIME_DIR" >&2; fail "no socket named for the X display at $socket"; }
@@ -74,13 +75,7 @@ expect_tip Saying 2 "the later start with five.dat as its only argument"
 [ "$(main_windows)" = 1 ] || fail "two main windows"
 
 # 3. Only the help window left: a later start opens the main window again.
-click_help() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    # "Help!" at 4830, 1560 (1215 x 375) in a 6075-twip window.
-    xdotool mousemove $((X + 5437 * WIDTH / 6075)) $((Y + 1747 * WIDTH / 6075)) click 1
-}
-click_help
+click_help "$main"
 help=$(wait_window "Help!" 30) || fail_with_output "the help window did not open"
 focus_window "$main"
 press Escape

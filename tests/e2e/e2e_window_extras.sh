@@ -71,13 +71,7 @@ main_on_top() {
     xwininfo -root -children | grep -Eo '^ +0x[0-9a-f]+ "(Quenrith Version 1.0|Help!)"' | head -n1 \
         | grep -q '"Quenrith Version 1.0"'
 }
-click_help() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    # "Help!" at 4830, 1560 (1215 x 375) in a 6075-twip window.
-    xdotool mousemove $((X + 5437 * WIDTH / 6075)) $((Y + 1747 * WIDTH / 6075)) click 1
-}
-click_help
+click_help "$main"
 help=$(wait_window "Help!" 30) || fail_with_output "the help window did not open"
 focus_window "$help"
 main_on_top && fail "the help window did not open above the main window"

@@ -86,6 +86,14 @@ press() { xdotool key --delay 80 "$@"; sleep 0.3; }
 
 focus_window() { xdotool windowfocus --sync "$1"; sleep 0.2; }
 
+# Clicks the main window's "Help!" button, at 4830, 1560 (1215 x 375) in a
+# 6075-twip window. Usage: click_help <main window id>
+click_help() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + 5437 * WIDTH / 6075)) $((Y + 1747 * WIDTH / 6075)) click 1
+}
+
 # The value of a key in the [Options] section of the settings file.
 setting() {
     local file="$XDG_CONFIG_HOME/quenrith/quenrith.conf"
