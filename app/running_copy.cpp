@@ -2,6 +2,7 @@
 
 #include "frmSplash.h"
 #include "frmTip.h"
+#include "program_lifetime.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
@@ -39,6 +41,8 @@ namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 const QByteArray kCollection = QByteArrayLiteral("collection ");
 const QByteArray kShown = QByteArrayLiteral("shown\n");
+// The copy asked is closing its last window: the new start takes over.
+const QByteArray kEnding = QByteArrayLiteral("ending\n");
 // A path, percent-encoded, fits many times over; anything longer is not a
 // copy of this program.
 constexpr qint64 kMaxRequest = 16 * 1024;
@@ -204,21 +208,30 @@ QString RunningCopy::serverName(QString *problem)
 RunningCopy::Claim RunningCopy::claim(const Request &request)
 {
 #ifdef Q_OS_WIN
-    // Held back: under Wine a copy that is ending still answered a new
-    // start, which then opened no window.
-    if (!qEnvironmentVariableIsSet("QUENRITH_WINDOWS_GUARD"))
-        return Claim::Unavailable;
     // The first copy of the session creates the mutex and holds it while it
     // runs; Windows lets it go when the copy ends, however it ends.
     const std::wstring mutexName = (QStringLiteral("Local\\") + m_name).toStdWString();
-    m_mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
-    if (!m_mutex)
-        return Claim::Unavailable;
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-        return listenHere() ? Claim::First : Claim::Unavailable;
-    CloseHandle(m_mutex);
-    m_mutex = nullptr;
-    return ask(request) == Claim::AlreadyThere ? Claim::AlreadyThere : Claim::Unavailable;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        m_mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+        if (!m_mutex)
+            return Claim::Unavailable;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return listenHere() ? Claim::First : Claim::Unavailable;
+        CloseHandle(m_mutex);
+        m_mutex = nullptr;
+        const Claim asked = ask(request);
+        if (asked != Claim::First)
+            return asked;
+        // The copy that holds the mutex has not opened its pipe yet, or is
+        // ending: asked again until it is running or gone.
+        if (waited.elapsed() >= 2 * kAnswerMs) {
+            m_problem = noAnswer(m_name);
+            return Claim::Unavailable;
+        }
+        QThread::msleep(50);
+    }
 #else
     if (m_name.isEmpty())
         return Claim::Unavailable;
@@ -239,27 +252,14 @@ RunningCopy::Claim RunningCopy::claim(const Request &request)
 #endif
 }
 
-// Asks a copy listening at the name. First: no copy listens there.
+// Asks a copy listening at the name. First: no copy listens there, or the
+// one that does is ending.
 RunningCopy::Claim RunningCopy::ask(const Request &request)
 {
     QLocalSocket socket;
-    QElapsedTimer waited;
-    waited.start();
     socket.connectToServer(m_name);
-#ifdef Q_OS_WIN
-    // The copy holding the mutex may not have opened its pipe yet.
-    while (!socket.waitForConnected(100) && waited.elapsed() < kAnswerMs) {
-        QThread::msleep(50);
-        socket.connectToServer(m_name);
-    }
-    if (socket.state() != QLocalSocket::ConnectedState) {
-        m_problem = noAnswer(m_name);
-        return Claim::Unavailable;
-    }
-#else
     if (!socket.waitForConnected(kAnswerMs))
         return Claim::First;
-#endif
 #ifdef Q_OS_UNIX
     if (!peerIsThisUser(int(socket.socketDescriptor()))) {
         m_problem = unguarded(QStringLiteral("%1 is held by another user's program and is left alone").arg(m_name));
@@ -269,12 +269,21 @@ RunningCopy::Claim RunningCopy::ask(const Request &request)
     socket.write(request.collection.isEmpty()
                      ? kRaise
                      : kCollection + pathBytes(request.collection).toPercentEncoding() + '\n');
-    waited.restart();
+    QElapsedTimer waited;
+    waited.start();
     while (!socket.canReadLine() && waited.elapsed() < kAnswerMs
            && socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
     }
-    if (socket.canReadLine() && socket.readLine() == kShown)
-        return Claim::AlreadyThere;
+    if (socket.canReadLine()) {
+        const QByteArray answer = socket.readLine();
+        if (answer == kShown)
+            return Claim::AlreadyThere;
+        if (answer == kEnding)
+            return Claim::First;
+    } else if (socket.state() == QLocalSocket::UnconnectedState && waited.elapsed() < kAnswerMs) {
+        // It closed without a word: it ended while asked.
+        return Claim::First;
+    }
     socket.abort();
     m_problem = noAnswer(m_name);
     return Claim::Unavailable;
@@ -385,17 +394,36 @@ void RunningCopy::readRequest(QLocalSocket *socket)
         socket->abort();
         return;
     }
-    // Answered before the windows are touched: a message box the collection
-    // may bring up must not keep the later start waiting.
-    socket->write(kShown);
-    socket->flush();
-    socket->disconnectFromServer();
-    QTimer::singleShot(0, this, [this, collection] {
+    // A copy whose last window has gone cannot show anything any more.
+    if (ProgramLifetime::ending()) {
+        answer(socket, kEnding);
+        return;
+    }
+    // Decided after what the event loop already holds: a window closed just
+    // before may still be on its way out, and take the program with it.
+    QPointer<QLocalSocket> asking(socket);
+    QTimer::singleShot(0, this, [this, asking, collection] {
+        if (!asking)
+            return;
+        if (ProgramLifetime::ending()) {
+            answer(asking, kEnding);
+            return;
+        }
+        // Answered before the windows are touched: a message box the
+        // collection may bring up must not keep the later start waiting.
+        answer(asking, kShown);
         if (collection.isEmpty())
             emit raiseRequested();
         else
             emit collectionRequested(collection);
     });
+}
+
+void RunningCopy::answer(QLocalSocket *socket, const QByteArray &line)
+{
+    socket->write(line);
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 void RunningCopy::stopListening()

@@ -72,6 +72,7 @@ private:
     bool listenHere();
     void acceptConnections();
     void readRequest(QLocalSocket *socket);
+    static void answer(QLocalSocket *socket, const QByteArray &line);
     void stopListening();
 
     QString m_name;

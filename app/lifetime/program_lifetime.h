@@ -14,6 +14,9 @@ public:
     static void release();
     // Forms and holds alive now (tests check that nothing unseen lingers).
     static int liveCount();
+    // The last form or hold has gone: the program is on its way out and
+    // nothing brings it back.
+    static bool ending();
 };
 
 } // namespace quenrith

@@ -3,6 +3,7 @@
 // collection) and waits for its answer, a name left behind by a copy that
 // died is taken over, and nothing anyone else made is used or removed.
 
+#include "program_lifetime.h"
 #include "running_copy.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <cerrno>
@@ -100,15 +102,27 @@ public:
     {
         m_copy = new RunningCopy(name);
         m_copy->moveToThread(&m_thread);
+        m_home.moveToThread(&m_thread);
         connect(m_copy, &RunningCopy::raiseRequested, this, [this] { ++raised; });
         connect(m_copy, &RunningCopy::collectionRequested, this, [this](const QString &path) { collections << path; });
         m_thread.start();
     }
     ~FirstCopy() override
     {
-        QMetaObject::invokeMethod(m_copy, [this] { delete m_copy; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&m_home, [this] { delete m_copy; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+    }
+    // The copy ends `ms` from now, in its own thread, as a program does once
+    // its event loop has stopped.
+    void endIn(int ms)
+    {
+        QMetaObject::invokeMethod(&m_home, [this, ms] {
+            QTimer::singleShot(ms, &m_home, [this] {
+                delete m_copy;
+                m_copy = nullptr;
+            });
+        });
     }
     Claim claim()
     {
@@ -122,6 +136,8 @@ public:
 
 private:
     QThread m_thread;
+    // Lives in the copy's thread, and outlives the copy.
+    QObject m_home;
     RunningCopy *m_copy = nullptr;
 };
 
@@ -143,12 +159,6 @@ class TestRunningCopy : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-#ifdef Q_OS_WIN
-        qputenv("QUENRITH_WINDOWS_GUARD", "1");
-#endif
-    }
     void leftOver_data();
     void leftOver();
     void secondStartIsAnswered_data();
@@ -161,6 +171,8 @@ private slots:
     void privateFolder();
     void displayPart_data();
     void displayPart();
+    // Last: once the program is ending, it stays so for the rest of the run.
+    void endingCopyHandsOver();
 };
 
 // What lies at the name before the start, and what the start makes of it.
@@ -501,6 +513,35 @@ void TestRunningCopy::displayPart()
     EnvSetting w("WAYLAND_DISPLAY", wayland);
     QCOMPARE(RunningCopy::displayPart(platform, argument), expected);
 #endif
+}
+
+// A copy whose last window has just closed must not claim a new start: that
+// start would end, and no window would come.
+void TestRunningCopy::endingCopyHandsOver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = copyName(dir);
+    FirstCopy first(name);
+    QCOMPARE(first.claim(), Claim::First);
+    // Its last window goes.
+    ProgramLifetime::hold();
+    ProgramLifetime::release();
+    QVERIFY(ProgramLifetime::ending());
+    first.endIn(300);
+
+    RunningCopy later(name);
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(later.claim(), Claim::First);
+    QVERIFY2(later.problem().isEmpty(), qPrintable(later.problem()));
+    QVERIFY2(took.elapsed() < 2 * RunningCopy::kAnswerMs, qPrintable(QString::number(took.elapsed())));
+    QTest::qWait(500);
+    QCOMPARE(first.raised, 0);
+    // The name is the new copy's once the old one has gone.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    QVERIFY(probe.waitForConnected(1000));
 }
 
 QTEST_MAIN(TestRunningCopy)

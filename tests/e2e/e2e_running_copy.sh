@@ -2,7 +2,7 @@
 # One running copy per user and display, with the real program in a real X
 # server: a second start naming a collection, a second start when only the
 # help window is left, a copy that is stopped and answers nothing, a copy
-# whose socket was taken over, and (as root) another user who made the
+# whose socket was taken over, a start as the last window closes, and (as root) another user who made the
 # private folder first.
 # Usage: e2e_running_copy.sh <quenrith executable> <clipboard reader>
 source "$(dirname "$0")/x_session.sh"
@@ -126,7 +126,28 @@ end_copy "$newer"
 APP_PID=""
 echo "the older copy left the newer copy's socket"
 
-# 6. Another local user made the private folder first (no runtime folder):
+# 6. A start right after the last window closed, while the copy is on its
+# way out: it opens its own window, silently.
+for try in 1 2 3; do
+    "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+    APP_PID=$!
+    main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "the main window did not appear"
+    focus_window "$main"
+    press Escape
+    "$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/next.txt" 2>&1 &
+    next=$!
+    timeout 30 tail --pid="$APP_PID" -f /dev/null || fail "try $try: the closed copy did not end"
+    wait "$APP_PID" || true
+    APP_PID=$next
+    wait_window "Quenrith Version 1.0" 30 >/dev/null \
+        || { cat "$E2E_TMP/next.txt" >&2; fail "try $try: a start as the last window closed opened no window"; }
+    [ ! -s "$E2E_TMP/next.txt" ] || { cat "$E2E_TMP/next.txt" >&2; fail "try $try: the start printed something"; }
+    end_copy "$next"
+    APP_PID=""
+done
+echo "a start as the last window closed: its own window, three times of three"
+
+# 7. Another local user made the private folder first (no runtime folder):
 # it is not used, the user is told, and the program runs.
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: another user's folder: run as root to make a second local user"

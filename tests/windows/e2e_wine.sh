@@ -220,6 +220,26 @@ run_value_becomes 'C:\\quenrith.exe' || fail "the Run value is '$(reg_value "$RU
 close_with_esc "$main"
 rm -f "$C/quenrith.exe" "$C/hadith.dat" "$C/Regtemp.reg"
 
+new_case "a second start brings the running copy forward and ends; one naming a collection switches it"
+start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
+printf 'Other 1$S1*N1\r\nOther 2$S2*N2\r\nOther 3$S3*N3\r\n' >"$C/Work/other.dat"
+for args in "" "--collection other.dat"; do
+    started=$(date +%s)
+    rc=0
+    # shellcheck disable=SC2086 # the arguments, split as given
+    (cd "$C/Work" && timeout 60 wine 'C:\Apps\Q\quenrith.exe' $args) >"$WINE_CASE/second.txt" 2>&1 || rc=$?
+    [ "$rc" = 0 ] || { cat "$WINE_CASE/second.txt" >&2; fail "a second start ($args) ended with $rc"; }
+    [ "$(xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | wc -l)" = 1 ] \
+        || fail "a second start ($args) opened a window of its own"
+    echo "second start ($args) ended after $(( $(date +%s) - started ))s"
+done
+tip=$(copied_tip "$main")
+[[ "$tip" =~ ^Other\ [123]$ ]] || fail "the running copy shows '$tip', not a tip of other.dat"
+kill -0 "$APP_PID" || fail "the first copy ended"
+close_with_esc "$main"
+rm -f "$C/Work/other.dat"
+
 not_found='That the hadith.dat file was not found? '
 for kind in hidden system folder; do
     new_case "a $kind hadith.dat counts as missing"
