@@ -41,7 +41,8 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
 {
     quenrith::TipRandom random;
     random.seedFromClock();
-    return quenrith::RunInTerminal(commandLine, quenrith::ProgramFolder(), stdout, stderr,
+    return quenrith::RunInTerminal(commandLine, quenrith::ProgramFolder(), quenrith::OutputStream(),
+                                   quenrith::ErrorStream(),
                                    [&random] { return random.next(); });
 }
 
@@ -58,8 +59,8 @@ void tellUser(const QStringList &lines)
 {
     if (quenrith::ErrorOutputIsSeen()) {
         for (const QString &line : lines)
-            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-        std::fflush(stderr);
+            std::fprintf(quenrith::ErrorStream(), "%s\n", qUtf8Printable(line));
+        std::fflush(quenrith::ErrorStream());
         return;
     }
 #ifdef Q_OS_WIN
@@ -99,8 +100,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
     if (type == QtFatalMsg) {
         std::fputs("quenrith: no graphical session was found (no X display or Wayland compositor "
                    "could be reached); Quenrith needs one to show its windows.\n",
-                   stderr);
-        std::fflush(stderr);
+                   quenrith::ErrorStream());
+        std::fflush(quenrith::ErrorStream());
         std::_Exit(1);
     }
     if (g_qtMessages)
@@ -140,7 +141,7 @@ int main(int argc, char *argv[])
     if (runningCopy.claim(request) == quenrith::RunningCopy::Claim::AlreadyThere)
         return 0;
     if (!runningCopy.problem().isEmpty())
-        std::fprintf(stderr, "quenrith: %s\n", qUtf8Printable(runningCopy.problem()));
+        std::fprintf(quenrith::ErrorStream(), "quenrith: %s\n", qUtf8Printable(runningCopy.problem()));
     QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
     QObject::connect(&runningCopy, &quenrith::RunningCopy::collectionRequested, &app,
                      &quenrith::ShowCollectionFromLaterStart);

@@ -9,11 +9,41 @@
 #endif
 
 #ifdef Q_OS_WIN
-#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
 namespace quenrith {
+
+namespace {
+
+std::FILE *g_output = nullptr;
+std::FILE *g_errors = nullptr;
+
+#ifdef Q_OS_WIN
+// A stream of its own on the console: the C library's stdout cannot be
+// pointed there once the program started without one (its freopen fails on
+// a stream that had no handle).
+std::FILE *consoleStream()
+{
+    const HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = _open_osfhandle(intptr_t(handle), _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE *stream = _fdopen(fd, "w");
+    if (!stream)
+        _close(fd);
+    return stream;
+}
+#endif
+
+} // namespace
 
 void MakeStandardStreamsValid()
 {
@@ -40,14 +70,19 @@ void MakeStandardStreamsValid()
     };
     // Streams redirected to a file or a pipe are kept as they are.
     const bool out = given(STD_OUTPUT_HANDLE), err = given(STD_ERROR_HANDLE);
-    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS))
+    // The console of the program that started this one; Wine gives a
+    // windowed program its starter's console outright.
+    if ((out && err) || (GetConsoleWindow() == nullptr && !AttachConsole(ATTACH_PARENT_PROCESS)))
         return;
-    if (!out && std::freopen("CONOUT$", "w", stdout))
-        std::setvbuf(stdout, nullptr, _IOLBF, 4096);
-    if (!err && std::freopen("CONOUT$", "w", stderr))
-        std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!out)
+        g_output = consoleStream();
+    if (!err && (g_errors = consoleStream()))
+        std::setvbuf(g_errors, nullptr, _IONBF, 0);
 #endif
 }
+
+std::FILE *OutputStream() { return g_output ? g_output : stdout; }
+std::FILE *ErrorStream() { return g_errors ? g_errors : stderr; }
 
 bool ErrorOutputIsSeen()
 {

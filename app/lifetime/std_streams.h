@@ -5,6 +5,8 @@
 // it: a warning into the X connection (no window, no end on SIGTERM),
 // printed tips into an event descriptor.
 
+#include <cstdio>
+
 namespace quenrith {
 
 // Opens each closed standard stream on the null device, read-only: a read
@@ -14,6 +16,11 @@ namespace quenrith {
 // starts with no console, the streams it was not given go to the console of
 // the program that started it, if there is one (a command prompt).
 void MakeStandardStreamsValid();
+
+// The output and the error output, as made valid above: stdout and stderr,
+// except on Windows where they were found on the starter's console.
+std::FILE *OutputStream();
+std::FILE *ErrorStream();
 
 // Whether what is written to the error output reaches anyone: on Windows
 // not when started from Explorer or a shortcut, with no console and no

@@ -4,10 +4,13 @@
 # live in the registry, the collection is found beside the program (also
 # in a drive root) and read in the system's code page, and a hidden or
 # system file or a folder of that name counts as missing.
-# Usage: e2e_wine.sh <quenrith.exe>
+# Terminal options print into the console that started the program, and
+# from Explorer a mistake is shown in a message box.
+# Usage: e2e_wine.sh <quenrith.exe> <console_probe.exe>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(readlink -f "$1")
+probe=$(readlink -f "$2")
 source "$here/wine_session.sh"
 source "$here/../common/x_windows.sh"
 wine_session_start
@@ -239,6 +242,48 @@ tip=$(copied_tip "$main")
 kill -0 "$APP_PID" || fail "the first copy ended"
 close_with_esc "$main"
 rm -f "$C/Work/other.dat"
+
+# From a console: what the program prints stands in that console. The
+# probe's console needs a terminal under Wine, so it gets one (script).
+cp "$probe" "$C/Work/console_probe.exe"
+from_console() { # <what> <expected exit code> <arguments...>
+    local what=$1 want=$2 rc=0
+    shift 2
+    rm -f "$C/Work/console.txt"
+    (cd "$C/Work" && timeout 60 script -qec "wine console_probe.exe console.txt console 'C:\Apps\Q\quenrith.exe' $*" \
+        /dev/null) </dev/null >"$WINE_CASE/script.txt" 2>&1 || rc=$?
+    [ "$rc" = "$want" ] || { cat "$WINE_CASE/script.txt" >&2; fail "$what: ended with $rc, expected $want"; }
+    [ -f "$C/Work/console.txt" ] || fail "$what: the probe wrote nothing"
+    tr -d '\r' <"$C/Work/console.txt"
+}
+new_case "from a console: --version, --print and an option error are printed there"
+out=$(from_console "--version" 0 --version)
+grep -qx 'quenrith [0-9.]*' <<<"$out" || fail "--version: the console shows '$out'"
+out=$(from_console "--print" 0 --print --collection 'C:\Apps\Q\hadith.dat')
+grep -qxF "$(head -n1 <<<"$out")" <<<"$sayings" \
+    && [[ "$(sed -n 2p <<<"$out")" =~ ^Narrated\ by\ Narrator\ ([a-z]+)\ \(Source\ ([a-z]+)\)$ ]] \
+    || fail "--print: the console shows '$out'"
+out=$(from_console "--print --bogus" 1 --print --bogus)
+grep -qxF "quenrith: Unknown option 'bogus'." <<<"$out" && grep -qxF "Try 'quenrith --help'." <<<"$out" \
+    || fail "an option error: the console shows '$out'"
+
+new_case "from Explorer: an option error in a message box; a stray argument told, and the window opens"
+rc=0
+(cd "$C/Work" && timeout 60 wine console_probe.exe boxes.txt explorer 'C:\Apps\Q\quenrith.exe' --print --bogus) \
+    >"$WINE_CASE/probe.txt" 2>&1 || rc=$?
+[ "$rc" = 1 ] || { cat "$WINE_CASE/probe.txt" >&2; fail "an option error from Explorer ended with $rc"; }
+boxes=$(tr -d '\r' <"$C/Work/boxes.txt")
+[ "$(head -n1 <<<"$boxes")" = Quenrith ] && grep -qxF "quenrith: Unknown option 'bogus'." <<<"$boxes" \
+    || fail "no message box told the option error: '$boxes'"
+(cd "$C/Work" && exec wine console_probe.exe boxes.txt explorer 'C:\Apps\Q\quenrith.exe' /s) \
+    >"$WINE_CASE/out.txt" 2>&1 &
+APP_PID=$!
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
+close_with_esc "$main"
+boxes=$(tr -d '\r' <"$C/Work/boxes.txt")
+grep -qx "quenrith: Unexpected argument '/s'.*It is ignored." <<<"$boxes" \
+    || fail "the stray argument was not told in a message box: '$boxes'"
+rm -f "$C/Work/console_probe.exe" "$C/Work/console.txt" "$C/Work/boxes.txt"
 
 not_found='That the hadith.dat file was not found? '
 for kind in hidden system folder; do
