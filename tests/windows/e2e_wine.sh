@@ -240,6 +240,17 @@ done
 tip=$(copied_tip "$main")
 [[ "$tip" =~ ^Other\ [123]$ ]] || fail "the running copy shows '$tip', not a tip of other.dat"
 kill -0 "$APP_PID" || fail "the first copy ended"
+# Closed, and started again at once: the copy on its way out hands over
+# rather than claim the start.
+old=$APP_PID
+xdotool windowfocus --sync "$main"
+press Escape
+start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
+for _ in $(seq 300); do xdotool getwindowname "$main" >/dev/null 2>&1 || break; sleep 0.1; done
+main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
+rc=0
+wait "$old" || rc=$?
+[ "$rc" = 0 ] || fail "the closed copy ended with $rc"
 close_with_esc "$main"
 rm -f "$C/Work/other.dat"
 
