@@ -146,9 +146,9 @@ wine_session_stop
 # Once more after a failure, saying so: one run in many here once missed the
 # main window of a case that passes on its own. The first run's output says
 # what was on the screen instead.
-env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/tests/windows/console_probe.exe" || {
+env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/console_probe.exe" || {
     echo "e2e_wine.sh failed; running it once more"
-    env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/tests/windows/console_probe.exe"
+    env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/console_probe.exe"
 }
 env -u WINEPREFIX -u DISPLAY bash tests/windows/installer.sh \
     "$win/dist/quenrith-$version-setup.exe" "$win/dist/quenrith-$version-windows-x64.zip"

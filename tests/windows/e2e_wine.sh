@@ -261,8 +261,8 @@ from_console() { # <what> <expected exit code> <arguments...>
     local what=$1 want=$2 rc=0
     shift 2
     rm -f "$C/Work/console.txt"
-    (cd "$C/Work" && timeout 60 script -qec "wine console_probe.exe console.txt console 'C:\Apps\Q\quenrith.exe' $*" \
-        /dev/null) </dev/null >"$WINE_CASE/script.txt" 2>&1 || rc=$?
+    (cd "$C/Work" && timeout 60 script -qec "$(printf '%q ' wine console_probe.exe console.txt console \
+        'C:\Apps\Q\quenrith.exe' "$@")" /dev/null) </dev/null >"$WINE_CASE/script.txt" 2>&1 || rc=$?
     [ "$rc" = "$want" ] || { cat "$WINE_CASE/script.txt" >&2; fail "$what: ended with $rc, expected $want"; }
     [ -f "$C/Work/console.txt" ] || fail "$what: the probe wrote nothing"
     tr -d '\r' <"$C/Work/console.txt"
