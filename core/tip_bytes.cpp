@@ -347,19 +347,6 @@ QString decodedPrefix(QByteArrayView bytes, Encoding encoding, qsizetype limit)
     return text;
 }
 
-// The whole of a line that is read a piece at a time.
-QByteArray wholeLine(LineSource &line)
-{
-    QByteArray all;
-    for (qsizetype at = 0; at < line.size();) {
-        const QByteArrayView piece = line.from(at);
-        if (piece.isEmpty())
-            break;
-        all += piece;
-        at += piece.size();
-    }
-    return all;
-}
 
 QString shortened(const QString &text, qsizetype limit)
 {
@@ -406,7 +393,7 @@ bool IsBlankLine(LineSource &line, TipList::Encoding encoding)
     if (!line.whole().isNull() || line.size() == 0)
         return IsBlankLine(line.whole(), encoding);
     if (encoding == Encoding::SystemAnsi)
-        return IsBlankLine(QByteArrayView(wholeLine(line)), encoding);
+        return IsBlankLine(QByteArrayView(line.copy()), encoding);
     return isBlank(SourceAccess{line}, encoding);
 }
 
@@ -428,7 +415,7 @@ void AppendPrintedTip(LineSource &line, TipList::Encoding encoding, TipOutput &o
         return;
     }
     if (encoding == Encoding::SystemAnsi) {
-        AppendPrintedTip(QByteArrayView(wholeLine(line)), encoding, out);
+        AppendPrintedTip(QByteArrayView(line.copy()), encoding, out);
         return;
     }
     appendPrinted(SourceAccess{line}, encoding, out);

@@ -1070,4 +1070,19 @@ float TipRandom::next()
     return float(m_engine() >> 8) * 0x1p-24f;
 }
 
+QByteArray LineSource::copy()
+{
+    if (!whole().isNull())
+        return whole().toByteArray();
+    QByteArray all;
+    for (qsizetype at = 0; at < size();) {
+        const QByteArrayView piece = from(at);
+        if (piece.isEmpty())
+            break;
+        all += piece;
+        at += piece.size();
+    }
+    return all;
+}
+
 } // namespace quenrith

@@ -105,6 +105,8 @@ public:
     virtual QByteArrayView from(qsizetype offset) = 0;
     // Bytes that end at `offset`, alike.
     virtual QByteArrayView before(qsizetype offset) = 0;
+    // The whole line, copied: read a piece at a time when not in memory.
+    QByteArray copy();
 };
 
 struct LoadResult {

@@ -94,17 +94,7 @@ QByteArray joinedLines(qsizetype count, const QByteArray &terminator, const std:
 // Each line of a LineSource, whole, decoded as the list decodes it.
 QString decodedSource(LineSource &line, TipList::Encoding encoding)
 {
-    if (!line.whole().isNull())
-        return TipList::decode(line.whole(), encoding);
-    QByteArray all;
-    for (qsizetype at = 0; at < line.size();) {
-        const QByteArrayView piece = line.from(at);
-        if (piece.isEmpty())
-            break;
-        all += piece;
-        at += piece.size();
-    }
-    return TipList::decode(all, encoding);
+    return TipList::decode(line.copy(), encoding);
 }
 
 } // namespace
