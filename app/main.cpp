@@ -59,8 +59,7 @@ void tellUser(const QStringList &lines)
 {
     if (quenrith::ErrorOutputIsSeen()) {
         for (const QString &line : lines)
-            std::fprintf(quenrith::ErrorStream(), "%s\n", qUtf8Printable(line));
-        std::fflush(quenrith::ErrorStream());
+            quenrith::WriteText(quenrith::ErrorStream(), line + u'\n');
         return;
     }
 #ifdef Q_OS_WIN
@@ -140,8 +139,9 @@ int main(int argc, char *argv[])
         request.collection = QFileInfo(commandLine.collection).absoluteFilePath();
     if (runningCopy.claim(request) == quenrith::RunningCopy::Claim::AlreadyThere)
         return 0;
+    // The error output only: no box in the way of the window.
     if (!runningCopy.problem().isEmpty())
-        std::fprintf(quenrith::ErrorStream(), "quenrith: %s\n", qUtf8Printable(runningCopy.problem()));
+        quenrith::WriteText(quenrith::ErrorStream(), QStringLiteral("quenrith: %1\n").arg(runningCopy.problem()));
     QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
     QObject::connect(&runningCopy, &quenrith::RunningCopy::collectionRequested, &app,
                      &quenrith::ShowCollectionFromLaterStart);

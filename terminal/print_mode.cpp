@@ -5,30 +5,74 @@
 #include "tip_list.h"
 
 #include <QDir>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
 #endif
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace quenrith {
 
 namespace {
 
-// Writes all of `text`; false when the stream would not take it (a full
-// disk, a closed pipe).
-bool writeAll(std::FILE *stream, const QString &text)
+// UTF-8 written to a stream. A Windows console is given the text itself: it
+// would read bytes in a code page of its own, which is seldom UTF-8.
+class StreamWriter
 {
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()))
-        return false;
-    return std::fflush(stream) == 0 && !std::ferror(stream);
-}
+public:
+    explicit StreamWriter(std::FILE *stream) : m_stream(stream)
+    {
+#ifdef Q_OS_WIN
+        const intptr_t handle = _get_osfhandle(_fileno(stream));
+        DWORD mode = 0;
+        if (handle != -1 && GetConsoleMode(HANDLE(handle), &mode))
+            m_console = HANDLE(handle);
+#endif
+    }
+
+    // False when the stream would not take it all (a full disk, a closed
+    // pipe).
+    bool write(QByteArrayView bytes)
+    {
+#ifdef Q_OS_WIN
+        if (m_console) {
+            std::fflush(m_stream); // what went before, first
+            // The decoder keeps a character cut at the end for the next call.
+            const QString text = m_decoder(bytes);
+            for (qsizetype at = 0; at < text.size();) {
+                qsizetype chunk = std::min<qsizetype>(text.size() - at, 8192);
+                if (chunk > 1 && text.at(at + chunk - 1).isHighSurrogate())
+                    --chunk;
+                DWORD written = 0;
+                if (!WriteConsoleW(m_console, text.utf16() + at, DWORD(chunk), &written, nullptr) || written == 0)
+                    return false;
+                at += qsizetype(written);
+            }
+            return true;
+        }
+#endif
+        return bytes.isEmpty() || std::fwrite(bytes.data(), 1, size_t(bytes.size()), m_stream) == size_t(bytes.size());
+    }
+
+private:
+    std::FILE *m_stream;
+#ifdef Q_OS_WIN
+    HANDLE m_console = nullptr;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+#endif
+};
 
 int fail(std::FILE *err, const QString &message)
 {
-    writeAll(err, QStringLiteral("quenrith: ") + message + u'\n');
+    WriteText(err, QStringLiteral("quenrith: ") + message + u'\n');
     return 1;
 }
 
@@ -104,6 +148,12 @@ QString PrintedTips(const TipList &list, bool all, qint32 pick)
     return QString::fromUtf8(bytes);
 }
 
+bool WriteText(std::FILE *stream, const QString &text)
+{
+    return StreamWriter(stream).write(QByteArrayView(text.toUtf8())) && std::fflush(stream) == 0
+           && !std::ferror(stream);
+}
+
 int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
                   std::FILE *err, const std::function<float()> &random)
 {
@@ -113,8 +163,9 @@ int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std
     // The text goes out as it is made: --print --all holds neither the
     // collection nor what it prints.
     int writeError = 0;
+    StreamWriter writer(out);
     TipOutput output([&](QByteArrayView bytes) {
-        if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), out) == size_t(bytes.size()))
+        if (writer.write(bytes))
             return true;
         writeError = errno ? errno : EIO;
         return false;

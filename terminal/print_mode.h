@@ -21,6 +21,10 @@ QString PrintedTips(const TipList &list, bool all, qint32 pick);
 // How many tips of `list` are not blank.
 qint32 PrintableCount(const TipList &list);
 
+// Writes `text` to `stream` (UTF-8; to a Windows console, as text) and
+// flushes it; false when the stream would not take it.
+bool WriteText(std::FILE *stream, const QString &text);
+
 // Runs a terminal mode (print, help or version): writes to `out`, and any
 // error to `err` prefixed with the program's name. Returns the exit code, 0
 // or 1. `programDir` is where the collection lies by default; `random` gives

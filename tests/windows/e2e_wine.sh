@@ -274,6 +274,13 @@ out=$(from_console "--print" 0 --print --collection 'C:\Apps\Q\hadith.dat')
 grep -qxF "$(head -n1 <<<"$out")" <<<"$sayings" \
     && [[ "$(sed -n 2p <<<"$out")" =~ ^Narrated\ by\ Narrator\ ([a-z]+)\ \(Source\ ([a-z]+)\)$ ]] \
     || fail "--print: the console shows '$out'"
+# Printed as UTF-8, shown as such whatever the console's own code page.
+printf '\xd9\x82\xd9\x88\xd9\x84 1$\xd9\x85\xd8\xb5\xd8\xaf\xd8\xb1 1*\xd8\xb1\xd8\xa7\xd9\x88\xd9\x8a 1\r\n' \
+    >"$C/Work/arabic.dat"
+out=$(from_console "--print of an Arabic collection" 0 --print --collection 'C:\Work\arabic.dat')
+grep -qxF 'قول 1' <<<"$out" && grep -qxF 'Narrated by راوي 1 (مصدر 1)' <<<"$out" \
+    || fail "Arabic: the console shows '$out'"
+rm -f "$C/Work/arabic.dat"
 out=$(from_console "--print --bogus" 1 --print --bogus)
 grep -qxF "quenrith: Unknown option 'bogus'." <<<"$out" && grep -qxF "Try 'quenrith --help'." <<<"$out" \
     || fail "an option error: the console shows '$out'"
