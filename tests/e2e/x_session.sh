@@ -63,7 +63,10 @@ start_x() {
     for attempt in $(seq 20); do
         num=$((200 + RANDOM % 800))
         [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
-        Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.txt" 2>&1 &
+        # -noreset: by default the server resets when its last client goes
+        # (the readiness probe, a clipboard reader), and drops a client that
+        # connects meanwhile: "could not connect to display", now and then.
+        Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.txt" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$num"
         local _

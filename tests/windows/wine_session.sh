@@ -58,7 +58,8 @@ wine_session_start() {
     for attempt in $(seq 20); do
         num=$((200 + RANDOM % 800))
         [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
-        Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        # -noreset: see tests/e2e/x_session.sh.
+        Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         WINE_XVFB_PID=$!
         export DISPLAY=":$num"
         for _ in $(seq 100); do
