@@ -3,6 +3,7 @@
 // last window is gone. The terminal options print and end without a window;
 // nothing else on the command line keeps the window from opening.
 
+#include "arabic_font.h"
 #include "artwork.h"
 #include "command_line.h"
 #include "frmTip.h"
@@ -128,6 +129,9 @@ int main(int argc, char *argv[])
     g_qtMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_qtMessages);
+    // Where the system has no package for the Arabic face (Windows), it is
+    // shipped beside the program.
+    quenrith::arabic_font::loadShipped(QCoreApplication::applicationDirPath());
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.

@@ -2,8 +2,10 @@
 # through sudo. Sourced by run.sh and test.sh; takes the package lists to use.
 #   deps_install build [test] [fuzz]
 
+# fonts-hosny-amiri: the face the Arabic is drawn in (the Windows build
+# ships its file too).
 deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-            libgl-dev fonts-dejavu-core libxcb1-dev)
+            libgl-dev fonts-dejavu-core fonts-hosny-amiri libxcb1-dev)
 # file: cpack's Debian generator runs it on every packaged file; lintian
 # checks the package.
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)

@@ -49,6 +49,7 @@ const QString kShowAtStartup = QStringLiteral("Show Hadith At Startup");
 const QString kTextSize = QStringLiteral("Text Size");
 const QString kCollection = QStringLiteral("Collection");
 const QString kShowArabic = QStringLiteral("Show Arabic Text");
+const QString kShowFullReference = QStringLiteral("Show Full Reference");
 
 #ifdef Q_OS_WIN
 
@@ -578,5 +579,12 @@ bool Settings::setCollection(const QString &choice) { return write(kCollection, 
 bool Settings::showArabic() const { return parseBool(read(kShowArabic, boolText(false))).value_or(false); }
 
 bool Settings::setShowArabic(bool value) { return write(kShowArabic, boolText(value)); }
+
+bool Settings::showFullReference() const
+{
+    return parseBool(read(kShowFullReference, boolText(true))).value_or(true);
+}
+
+bool Settings::setShowFullReference(bool value) { return write(kShowFullReference, boolText(value)); }
 
 } // namespace quenrith

@@ -91,6 +91,11 @@ public:
     bool showArabic() const;
     bool setShowArabic(bool value);
 
+    // "Show Full Reference": the whole source, with its grading, under the
+    // saying (default True: the grading is part of what the line says).
+    bool showFullReference() const;
+    bool setShowFullReference(bool value);
+
     // The options window's choices, saved in one go: the store then holds
     // all of them or, if the program dies while saving, the earlier set.
     struct Options {

@@ -79,7 +79,8 @@ QString Form1::keysText()
         QStringLiteral("Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0: larger, smaller and normal text."),
         QStringLiteral("Shift+F10, the Menu key or a right-click: a menu with all of these, and"),
         QStringLiteral("Collection: the English, the Arabic original, or a file of your own;"),
-        QStringLiteral("Show Arabic Text: the Arabic above the English."),
+        QStringLiteral("Show Arabic Text: the Arabic above the English;"),
+        QStringLiteral("Show Full Reference: the whole source, with its grading, under the hadith."),
     };
     return withLineEnds(lines);
 }

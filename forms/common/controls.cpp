@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "arabic_font.h"
+
 #include <QColor>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -47,7 +49,8 @@ void showFitted(QLabel *label, const QString &text)
 {
     label->setProperty(kFullText, text);
     label->setToolTip(text);
-    label->setFont(QFont()); // the inherited font again, before measuring
+    // The inherited font again, before measuring; Arabic in its own face.
+    label->setFont(arabic_font::fontFor(QFont(), text));
     const int room = label->contentsRect().width() - 2 * label->margin();
     QFont font = label->font();
     const qreal points = QFontInfo(font).pointSizeF();

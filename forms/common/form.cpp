@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "accessibility.h"
+#include "focus_ring.h"
 #include "program_lifetime.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,7 @@ Form::Form(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
     // Described as a window or a dialog, not as a plain panel.
     accessibility::install();
     accessibility::renew(this);
+    new FocusRing(this);
 }
 
 Form::~Form() { ProgramLifetime::formDestroyed(); }

@@ -16,6 +16,7 @@
 #include "tip_bytes.h"
 #include "tip_line.h"
 #include "tip_picture.h"
+#include "tip_text_view.h"
 #include "tip_window_actions.h"
 #include "twip_layout.h"
 #include "user_paths.h"
@@ -228,6 +229,7 @@ void frmTip::Form_Load()
 
     // The Arabic is read first, so the first tip already shows it.
     m_showArabic = settings.showArabic();
+    m_showFullReference = settings.showFullReference();
     const QString path = dataFilePath(settings.collection());
     m_collectionPath = path;
     if (m_showArabic)
@@ -439,14 +441,18 @@ void frmTip::DisplayCurrentTip()
     StarPos = parts.starPos;
     SourceText = parts.source;
 
-    QString arabic;
+    tip_text::Shown shown;
     if (arabicShown() && m_arabic.count() == count)
-        arabic = shownPart(SplitTipLine(m_arabic.line(Module1::CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
-                           kMaxShownSaying);
-    if (arabic.trimmed().isEmpty())
-        setTipText(shownPart(parts.saying, kMaxShownSaying));
-    else
-        setTipText(arabic, shownPart(parts.saying, kMaxShownSaying));
+        shown.arabic = shownPart(
+            SplitTipLine(m_arabic.line(Module1::CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
+            kMaxShownSaying);
+    if (shown.arabic.trimmed().isEmpty())
+        shown.arabic.clear();
+    shown.saying = shownPart(parts.saying, kMaxShownSaying);
+    // The source with its grading, whole: the label may have to cut it.
+    if (m_showFullReference)
+        shown.reference = shownPart(parts.source, kMaxShownSaying).trimmed();
+    tip_text::show(m_ui.TipText, shown);
     // A line without "$" has no source or narrator: the labels are emptied
     // rather than left naming another tip's.
     const QString source = shownPart(parts.source, kMaxShownLabel);
@@ -460,7 +466,7 @@ void frmTip::DisplayCurrentTip()
         return; // the caret stays where the new text put it
 
     QTextCursor cursor = m_ui.TipText->textCursor();
-    cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
+    cursor.setPosition(qMin(1, int(tip_text::sayingText(m_ui.TipText).size())));
     m_ui.TipText->setTextCursor(cursor);
     if (!m_showingAgain)
         emit tipDisplayed(Module1::CurrentIndex);
@@ -476,31 +482,18 @@ QString frmTip::shownPart(const QString &text, qsizetype limit)
     return text.first(cut) + u'\u2026';
 }
 
-void frmTip::setTipText(const QString &text, const QString &below)
+void frmTip::setTipText(const QString &text) { tip_text::showMessage(m_ui.TipText, text); }
+
+bool frmTip::showFullReference(bool on)
 {
-    if (!below.isEmpty()) {
-        // Two languages: each paragraph takes its direction from its own
-        // letters. The plain text box aligns every paragraph alike, but a
-        // justified one ends its last line at the side its direction
-        // starts from: the Arabic at the right, the English at the left.
-        QTextOption option = m_ui.TipText->document()->defaultTextOption();
-        option.setTextDirection(Qt::LayoutDirectionAuto);
-        option.setAlignment(Qt::AlignJustify);
-        m_ui.TipText->document()->setDefaultTextOption(option);
-        m_ui.TipText->setPlainText(boxText(text) + QStringLiteral("\n\n") + boxText(below));
-        return;
+    m_showFullReference = on;
+    showAgain();
+    Settings settings;
+    if (!settings.setShowFullReference(on)) {
+        WarnUser(this, QStringLiteral("Whether to show the full reference could not be saved: ") + settings.lastError());
+        return false;
     }
-    // The messages are written with CR LF; the box breaks lines at LF.
-    const QString shown = boxText(text);
-    // The text takes its direction from its first letters, as the labels
-    // do, so a saying in Arabic reads from the right.
-    // The plain text box aligns as told, whatever the direction.
-    const bool rtl = shown.isRightToLeft();
-    QTextOption option = m_ui.TipText->document()->defaultTextOption();
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setAlignment(rtl ? Qt::AlignRight : Qt::AlignLeft);
-    m_ui.TipText->document()->setDefaultTextOption(option);
-    m_ui.TipText->setPlainText(shown);
+    return true;
 }
 
 void frmTip::cmdNextTip_Click() { AdvanceTip(); }

@@ -60,6 +60,10 @@ public:
     // collection is missing, unreadable or of another length.
     bool showArabic(bool on);
     bool arabicShown() const { return m_showArabic && m_arabic.count() > 0; }
+    // The whole source, with its grading, as the last paragraph of the text
+    // box, remembered under "Show Full Reference".
+    bool showFullReference(bool on);
+    bool fullReferenceShown() const { return m_showFullReference; }
     // The tip as shown, with its narrator and source: what Copy with
     // Narrator and Source puts on the clipboard. Empty with no tip shown.
     QString shownTipWithAttribution() const;
@@ -141,7 +145,7 @@ private:
     void options_btn_Click();
     void About_btn_Click();
     void btnHelp_Click();
-    void setTipText(const QString &text, const QString &below = QString());
+    void setTipText(const QString &text);
     bool loadArabicBeside(QString *why);
     void showAgain();
     // Reads `path` and shows the tip with the same number from it; a file
@@ -155,6 +159,7 @@ private:
     TipList m_arabic; // empty unless shown
     QString m_collectionPath;
     bool m_showArabic = false;
+    bool m_showFullReference = true;
     bool m_showingAgain = false;
     LoadResult m_lastLoad;
     qint32 DollarPos = 0;

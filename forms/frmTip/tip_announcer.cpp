@@ -1,6 +1,7 @@
 #include "tip_announcer.h"
 
 #include "frmTip.h"
+#include "tip_text_view.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -16,7 +17,7 @@ TipAnnouncer::TipAnnouncer(frmTip *window) : QObject(window), m_window(window)
 void TipAnnouncer::tipShown()
 {
     // The saying as the box shows it, the Arabic above the English too.
-    m_pending = m_window->ui().TipText->toPlainText();
+    m_pending = tip_text::sayingText(m_window->ui().TipText);
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus->window() == m_window)
         tell(focus);

@@ -69,6 +69,9 @@ TipWindowActions::TipWindowActions(frmTip *window) : QObject(window), m_window(w
     m_showArabic = addAction("actShowArabicText", QStringLiteral("Show Arabic &Text"), {},
                              &TipWindowActions::toggleArabic);
     m_showArabic->setCheckable(true);
+    m_showFullReference = addAction("actShowFullReference", QStringLiteral("Show &Full Reference"), {},
+                                    &TipWindowActions::toggleFullReference);
+    m_showFullReference->setCheckable(true);
     connect(m_window, &frmTip::collectionChanged, this, &TipWindowActions::collectionChanged);
 
     // Backspace goes back too, except in the text box, which keeps its keys.
@@ -187,6 +190,7 @@ void TipWindowActions::updateCollectionActions()
         m_ownFile->setChecked(true);
     m_showArabic->setEnabled(m_window->hasArabicBeside());
     m_showArabic->setChecked(m_window->arabicShown());
+    m_showFullReference->setChecked(m_window->fullReferenceShown());
 }
 
 void TipWindowActions::useEnglish()
@@ -221,6 +225,12 @@ void TipWindowActions::chooseOwnFile()
 void TipWindowActions::toggleArabic()
 {
     m_window->showArabic(m_showArabic->isChecked());
+    updateActions();
+}
+
+void TipWindowActions::toggleFullReference()
+{
+    m_window->showFullReference(m_showFullReference->isChecked());
     updateActions();
 }
 
@@ -319,6 +329,7 @@ QMenu *TipWindowActions::buildMenu(QWidget *parent) const
     collection->setObjectName(QStringLiteral("collectionMenu"));
     collection->addActions(m_collections->actions());
     menu->addAction(m_showArabic);
+    menu->addAction(m_showFullReference);
     return menu;
 }
 

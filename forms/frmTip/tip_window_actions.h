@@ -56,6 +56,7 @@ public:
     void useArabic();
     void chooseOwnFile();
     void toggleArabic();
+    void toggleFullReference();
     // Stands in for the file dialog (tests): returns the file, or an empty
     // text for a cancelled dialog. An empty function restores the dialog.
     static void setOwnFileChooser(std::function<QString(QWidget *)> chooser);
@@ -90,6 +91,7 @@ private:
     QAction *m_arabicCollection = nullptr;
     QAction *m_ownFile = nullptr;
     QAction *m_showArabic = nullptr;
+    QAction *m_showFullReference = nullptr;
     QShortcut *m_backspace = nullptr;
 };
 

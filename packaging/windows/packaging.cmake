@@ -22,9 +22,13 @@ add_custom_command(OUTPUT "${zip}"
   COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:quenrith>" "${QUENRITH_SAMPLE_DATA}" "${QUENRITH_SAMPLE_DATA_ARABIC}" "${stage}"
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_CURRENT_LIST_DIR}/README.txt" "${stage}"
   COMMAND ${CMAKE_COMMAND} -E copy ${license_files} "${stage}/licenses"
+  COMMAND ${CMAKE_COMMAND} -E copy "${QUENRITH_ARABIC_FONT}" "${stage}/Amiri-Regular.ttf"
+  COMMAND ${CMAKE_COMMAND} -E copy "${QUENRITH_ARABIC_FONT_LICENSE}" "${stage}/licenses/Amiri-OFL.txt"
   COMMAND ${CMAKE_COMMAND} -E chdir "${stage}"
-          ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip quenrith.exe hadith.dat hadith-ar.dat README.txt licenses
-  DEPENDS quenrith "${QUENRITH_SAMPLE_DATA}" "${QUENRITH_SAMPLE_DATA_ARABIC}" "${CMAKE_CURRENT_LIST_DIR}/README.txt" ${license_files}
+          ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip quenrith.exe hadith.dat hadith-ar.dat Amiri-Regular.ttf
+          README.txt licenses
+  DEPENDS quenrith "${QUENRITH_SAMPLE_DATA}" "${QUENRITH_SAMPLE_DATA_ARABIC}" "${CMAKE_CURRENT_LIST_DIR}/README.txt"
+          ${license_files} "${QUENRITH_ARABIC_FONT}" "${QUENRITH_ARABIC_FONT_LICENSE}"
   COMMENT "Packing ${zip}"
   VERBATIM)
 set(outputs "${zip}")

@@ -216,7 +216,8 @@ def main():
         raise Failure("'Current Hadtih:' is not the label for its value")
     saying = find(main_win, Atspi.Role.TEXT, "Hadith")
     print(f"  text 'Hadith': '{text_of(saying)}'")
-    if text_of(saying) != "The fifth saying":
+    # The saying, then its whole source as the last paragraph.
+    if text_of(saying) != "The fifth saying\n\nBook five, 55":
         raise Failure(f"the saying reads '{text_of(saying)}'")
     focused = [acc for acc in walk(main_win) if states(acc).contains(Atspi.StateType.FOCUSED)]
     print("focus: " + ", ".join(f"{f.get_role_name()} '{f.get_name()}'" for f in focused))

@@ -111,13 +111,14 @@ data_garbage() {
 data_nul_bytes() {
     # Not at the very end of the saying: the clipboard drops a final NUL.
     for _ in 1 2 3; do printf 'Sayi\0ng with\0 NUL$Sou\0rce*Narr\0ator\n'; done >"$C/prog/hadith.dat"
-    printf 'Sayi\0ng with\0 NUL' >"$C/expected.txt"
+    # The source is the box's last paragraph.
+    printf 'Sayi\0ng with\0 NUL\n\nSou\0rce' >"$C/expected.txt"
 }
 data_50mb_line() {
     perl -e 'print substr("Patience is light " x 2777778, 0, 50000000), "\$Source*Narrator\n"' \
         >"$C/prog/hadith.dat"
     # Shown cut to 32767 characters and an ellipsis.
-    { perl -e 'print substr("Patience is light " x 2000, 0, 32767)'; printf '\u2026'; } >"$C/expected.txt"
+    { perl -e 'print substr("Patience is light " x 2000, 0, 32767)'; printf '\u2026\n\nSource'; } >"$C/expected.txt"
     c_within=20
 }
 data_million_empty_lines() {
@@ -128,7 +129,7 @@ data_million_empty_lines() {
 data_invalid_utf8() {
     for _ in 1 2 3; do printf 'Caf\xe9 au lait \x80 na\xefve \xff$S\xf6urce*N\xe4rrator\n'; done >"$C/prog/hadith.dat"
     # Not UTF-8, so read as Windows-1252 (0x80 is the euro sign, 0xFF is y with diaeresis).
-    printf 'Caf\u00e9 au lait \u20ac na\u00efve \u00ff' >"$C/expected.txt"
+    printf 'Caf\u00e9 au lait \u20ac na\u00efve \u00ff\n\nS\u00f6urce' >"$C/expected.txt"
 }
 data_only_dollar() {
     printf '$\n$\n$\n' >"$C/prog/hadith.dat"

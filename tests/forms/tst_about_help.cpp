@@ -6,6 +6,7 @@
 #include "beep.h"
 #include "frmAbout.h"
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "isolated_env.h"
 #include "modal_guard.h"
 #include "module1.h"
@@ -517,7 +518,7 @@ void TestAboutHelp::helpIsIndependent()
     frmTip::randomSource().setOverride([] { return 0.95f; });
     QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
     QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("10"));
-    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 10"));
+    QCOMPARE(tip_text::sayingText(main->ui().TipText), QStringLiteral("Tip 10"));
     QTest::qWait(50);
     QCOMPARE(QApplication::activeWindow(), main);
     QVERIFY(help->isVisible());

@@ -4,6 +4,7 @@
 // what a file that cannot be used leaves unchanged.
 
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "module1.h"
 #include "program_lifetime.h"
 #include "settings.h"
@@ -76,7 +77,7 @@ private:
     {
         return frmTip::existing()->findChild<QAction *>(QString::fromLatin1(name));
     }
-    QString shown() const { return frmTip::existing()->ui().TipText->toPlainText(); }
+    QString shown() const { return tip_text::sayingText(frmTip::existing()->ui().TipText); }
     QString number() const { return frmTip::existing()->ui().Currentlblv->text(); }
     Settings settings() const { return Settings(Settings::applicationName()); }
     // Tip 4 of the English shown, in order.
@@ -335,9 +336,8 @@ void TestCollections::arabicStartsAtTheRight()
     frmTip *w = loadAtFour();
     QVERIFY(w);
     QPlainTextEdit *box = w->ui().TipText;
-    QCOMPARE(box->document()->blockCount(), 3);
     const QTextBlock arabicBlock = box->document()->firstBlock();
-    const QTextBlock englishBlock = box->document()->lastBlock();
+    const QTextBlock englishBlock = box->document()->findBlockByNumber(2);
     QCOMPARE(arabicBlock.text(), arabic(4));
     QCOMPARE(englishBlock.text(), QStringLiteral("Tip 4"));
 

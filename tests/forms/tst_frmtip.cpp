@@ -3,6 +3,7 @@
 
 #include "controls.h"
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "isolated_env.h"
 #include "module1.h"
 #include "program_lifetime.h"
@@ -34,6 +35,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -210,7 +213,7 @@ void TestFrmTip::freshUserWithTenTips()
     frmTip *w = load(tenTips(), 0.35f); // floor(0.35 * 10 + 1) = 4
     QVERIFY(w);
     const auto &ui = w->ui();
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 4"));
     QCOMPARE(ui.Label3->text(), QStringLiteral("Source 4"));
     QCOMPARE(ui.Label2->text(), QStringLiteral("Narrator 4"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("4"));
@@ -228,7 +231,7 @@ void TestFrmTip::freshUserWithTenTips()
     frmTip::randomSource().setOverride([] { return 0.95f; });
     ui.cmdNextTip->click();
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("10"));
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 10"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 10"));
 }
 
 void TestFrmTip::okEndsTheFirstRun()
@@ -346,10 +349,10 @@ void TestFrmTip::orderMethod()
     const auto &ui = w->ui();
     QCOMPARE(ui.Methodlblv->text(), QStringLiteral("By order"));
     QCOMPARE(ui.Currentlblv->text(), first);
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + first);
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip ") + first);
     ui.cmdNextTip->click();
     QCOMPARE(ui.Currentlblv->text(), next);
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + next);
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip ") + next);
 
     w->close(); // the close box stores the tip last shown
     QCOMPARE(s.read(QStringLiteral("Start"), {}), next);
@@ -364,7 +367,7 @@ void TestFrmTip::missingFile()
                                      "hadith.dat using NotePad with 1 tip per line. Then place it in the "
                                      "same directory as the application. "));
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QCOMPARE(ui.TipText->toPlainText(), message);
+    QCOMPARE(tip_text::sayingText(ui.TipText), message);
     QCOMPARE(ui.Totallblv->text(), QStringLiteral("0"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("???????"));
     QCOMPARE(ui.Label2->text(), QStringLiteral("Loading..."));
@@ -372,7 +375,7 @@ void TestFrmTip::missingFile()
 
     ui.cmdNextTip->click();
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
-    QCOMPARE(ui.TipText->toPlainText(), message);
+    QCOMPARE(tip_text::sayingText(ui.TipText), message);
 }
 
 void TestFrmTip::emptyFile()
@@ -380,7 +383,7 @@ void TestFrmTip::emptyFile()
     frmTip *w = load(QByteArray(""));
     const auto &ui = w->ui();
     QCOMPARE(ui.Totallblv->text(), QStringLiteral("0"));
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Loading Hadith....\n"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Loading Hadith....\n"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
     QCOMPARE(ui.Label2->text(), QStringLiteral("Loading..."));
 }
@@ -396,7 +399,7 @@ void TestFrmTip::unreadableFileSaysWhy()
     f.close();
     QVERIFY(QFile::setPermissions(m_fx->dataFile, QFileDevice::WriteOwner));
     frmTip *w = load(QByteArray());
-    const QString text = w->ui().TipText->toPlainText();
+    const QString text = tip_text::sayingText(w->ui().TipText);
     QVERIFY2(text.startsWith(QStringLiteral("The hadith.dat file could not be read: ")), qPrintable(text));
     QVERIFY(text.contains(QDir::toNativeSeparators(m_fx->dataFile)));
     QCOMPARE(w->ui().Totallblv->text(), QStringLiteral("0"));
@@ -413,7 +416,7 @@ void TestFrmTip::lineWithoutSourceEmptiesTheLabels()
     const auto &ui = w->ui();
     QCOMPARE(ui.Label3->text(), QStringLiteral("src"));
     ui.cmdNextTip->click();
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("no marks here"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("no marks here"));
     QCOMPARE(ui.Label3->text(), QString());
     QCOMPARE(ui.Label2->text(), QString());
 }
@@ -443,16 +446,21 @@ void TestFrmTip::tipTextIsShownAsWritten()
     QFETCH(QByteArray, line);
     frmTip *w = load(line);
     const auto &ui = w->ui();
-    QTEST(ui.TipText->toPlainText(), "saying");
+    QTEST(tip_text::sayingText(ui.TipText), "saying");
     QTEST(ui.Label3->text(), "source");
     QTEST(ui.Label2->text(), "narrator");
     QCOMPARE(ui.Label3->textFormat(), Qt::PlainText);
     QCOMPARE(ui.Label2->textFormat(), Qt::PlainText);
     // A saying in a right-to-left script is laid out from the right.
     const bool rtl = QTest::currentDataTag() == QLatin1String("arabic, right to left");
-    const QTextOption option = ui.TipText->document()->defaultTextOption();
-    QCOMPARE(option.textDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    QCOMPARE(option.alignment() & Qt::AlignHorizontal_Mask, rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const QTextBlock saying = ui.TipText->document()->firstBlock();
+    const QRectF first = saying.layout()->lineAt(0).naturalTextRect();
+    const qreal margin = ui.TipText->document()->documentMargin();
+    const qreal width = ui.TipText->viewport()->width();
+    if (rtl)
+        QVERIFY2(qAbs(first.right() - (width - margin)) <= 2, qPrintable(QString::number(first.right())));
+    else
+        QVERIFY2(qAbs(first.left() - margin) <= 2, qPrintable(QString::number(first.left())));
 }
 
 void TestFrmTip::caretAfterTheSplit_data()
@@ -513,7 +521,7 @@ void TestFrmTip::hugeTipIsCutNotFrozen()
     frmTip *w = load(saying + "$" + source + "*n\r\n");
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-    const QString shown = w->ui().TipText->toPlainText();
+    const QString shown = tip_text::sayingText(w->ui().TipText);
     QCOMPARE(shown.size(), frmTip::kMaxShownSaying);
     QVERIFY(shown.endsWith(u'\u2026'));
     QCOMPARE(fullText(w->ui().Label3).size(), frmTip::kMaxShownLabel);
@@ -712,7 +720,7 @@ void TestFrmTip::tipTextCannotBeEdited()
     text->setFocus();
     QTest::keyClicks(text, "xyz");
     QTest::keyClick(text, Qt::Key_Backspace);
-    QCOMPARE(text->toPlainText(), QStringLiteral("Saying"));
+    QCOMPARE(tip_text::sayingText(text), QStringLiteral("Saying"));
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -861,7 +869,7 @@ void TestFrmTip::unusableOptionsFile()
     QVERIFY(w);
     // The tips, with the default options.
     QCOMPARE(w->ui().Methodlblv->text(), QStringLiteral("Random"));
-    QCOMPARE(w->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(tip_text::sayingText(w->ui().TipText), QStringLiteral("Tip 4"));
     // Whether the user wants to start at login is not known: nothing changes.
     QVERIFY(m_fx->launcher.modes.isEmpty());
     // Said once, naming the file and the reason.

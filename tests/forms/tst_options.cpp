@@ -5,6 +5,7 @@
 #include "beep.h"
 #include "frmAbout.h"
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "isolated_env.h"
 #include "modal_guard.h"
 #include "module1.h"
@@ -342,7 +343,7 @@ void TestOptions::choosingInOrderShowsTheTip()
     QFETCH(QString, shown);
     store(kStart, start);
     frmTip *main = loadMain();
-    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(tip_text::sayingText(main->ui().TipText), QStringLiteral("Tip 4"));
 
     options *o = openOptions(main);
     QVERIFY(o);
@@ -359,7 +360,7 @@ void TestOptions::choosingInOrderShowsTheTip()
     QCOMPARE(stored(kShowAtStartup), QStringLiteral("1"));
     QCOMPARE(QString::number(Module1::CurrentIndex), shown);
     const auto &ui = main->ui();
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip ") + shown);
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip ") + shown);
     QCOMPARE(ui.Label3->text(), QStringLiteral("Source ") + shown);
     QCOMPARE(ui.Currentlblv->text(), shown);
     QCOMPARE(ui.Methodlblv->text(), QStringLiteral("By order"));
@@ -388,7 +389,7 @@ void TestOptions::choosingRandomKeepsTheTip()
     // The number in the box, as stored, is saved; the tip on screen stays.
     QCOMPARE(stored(kStart), QStringLiteral("6"));
     QCOMPARE(Module1::CurrentIndex, 7);
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 7"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 7"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("7"));
     QCOMPARE(ui.Methodlblv->text(), QStringLiteral("Random"));
 }
@@ -413,7 +414,7 @@ void TestOptions::inOrderShowsTheStoredNumber()
     QTRY_VERIFY(!options::existing());
     QCOMPARE(stored(kStart), QStringLiteral("4"));
     QCOMPARE(Module1::CurrentIndex, 4);
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 4"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("4"));
 }
 
@@ -437,7 +438,7 @@ void TestOptions::neitherChoiceLeavesTheMethodLabel()
     QCOMPARE(stored(kOrder), QStringLiteral("False"));
     QCOMPARE(ui.Methodlblv->text(), QStringLiteral("marker"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("1"));
-    QCOMPARE(ui.TipText->toPlainText(), QStringLiteral("Tip 1"));
+    QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 1"));
 }
 
 void TestOptions::startAtLogin_data()
@@ -649,7 +650,7 @@ void TestOptions::modalWindowKeepsTheFocus()
     QCOMPARE(beepCount(), beeps); // once, and no tug of war after
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frmTip::existing());
-    QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+    QCOMPARE(tip_text::sayingText(main->ui().TipText), QStringLiteral("Tip 4"));
     QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("4"));
     QCOMPARE(ModalGuard::keeper(), modal);
 }

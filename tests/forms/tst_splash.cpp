@@ -2,6 +2,7 @@
 
 #include "frmSplash.h"
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "isolated_env.h"
 #include "program_lifetime.h"
 #include "program_start.h"
@@ -90,7 +91,7 @@ void TestSplash::mainWindowComesAfterTheWait()
     QVERIFY2(elapsed >= 3150 && elapsed < 6000, qPrintable(QString::number(elapsed)));
     QVERIFY(frmTip::existing() && frmTip::existing()->isVisible());
     QTRY_VERIFY(!frmSplash::existing());
-    QCOMPARE(frmTip::existing()->ui().TipText->toPlainText(), QStringLiteral("One"));
+    QCOMPARE(tip_text::sayingText(frmTip::existing()->ui().TipText), QStringLiteral("One"));
 }
 
 void TestSplash::characterKeyClosesTheSplashEarly_data()

@@ -4,6 +4,7 @@
 
 #include "Form1.h"
 #include "frmTip.h"
+#include "tip_text_view.h"
 #include "module1.h"
 #include "program_lifetime.h"
 #include "settings.h"
@@ -66,7 +67,7 @@ private slots:
 
 private:
     frmTip *load(bool inOrder = true);
-    QString shown() const { return frmTip::existing()->ui().TipText->toPlainText(); }
+    QString shown() const { return tip_text::sayingText(frmTip::existing()->ui().TipText); }
     QString number() const { return frmTip::existing()->ui().Currentlblv->text(); }
     Settings settings() const { return Settings(Settings::applicationName()); }
 
@@ -394,7 +395,7 @@ void TestTipWindowActions::contextMenu()
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
     const QStringList ours{"&Back|Alt+Left",  "&Forward|Alt+Right", "-", "&Copy with Narrator and Source|Ctrl+Shift+C",
                            "-", "&Larger Text|Ctrl++", "&Smaller Text|Ctrl+-", "&Normal Text Size|Ctrl+0",
-                           "-", "C&ollection|", "Show Arabic &Text|"};
+                           "-", "C&ollection|", "Show Arabic &Text|", "Show &Full Reference|"};
     QCOMPARE(texts.mid(texts.size() - ours.size()), ours);
     if (inTextBox) {
         // The text box's own Copy and Select All come first.

@@ -29,6 +29,7 @@ checks=(
     "Depends|(^|, )libqt6widgets6"
     "Depends|(^|, )libqt6svg6"
     "Depends|(^|, )libc6"
+    "Depends|(^|, )fonts-hosny-amiri"
 )
 for row in "${checks[@]}"; do
     name=${row%%|*} pattern=${row#*|}

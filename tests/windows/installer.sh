@@ -22,8 +22,9 @@ wine reg delete "$USER_RUN" /v Quenrith /f >/dev/null 2>&1 || true
 
 echo "--- the portable zip holds the program, the collection, a README and the licences"
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-for f in quenrith.exe hadith.dat hadith-ar.dat README.txt licenses/LGPL-3.0-only.txt licenses/GPL-3.0-only.txt \
-         licenses/qtbase-copyright.txt licenses/LICENSE licenses/hadith-collections.txt; do
+for f in quenrith.exe hadith.dat hadith-ar.dat Amiri-Regular.ttf README.txt licenses/LGPL-3.0-only.txt \
+         licenses/GPL-3.0-only.txt licenses/qtbase-copyright.txt licenses/LICENSE licenses/hadith-collections.txt \
+         licenses/Amiri-OFL.txt; do
     grep -qF " $f " <<<" $listing" || fail "the zip lacks $f: $listing"
 done
 
@@ -33,7 +34,7 @@ wine "$setup" /S
 local_app=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 win_dir="$local_app\\Programs\\Quenrith"
 dir=$(winepath -u "$win_dir")
-for f in quenrith.exe hadith.dat hadith-ar.dat README.txt uninstall.exe licenses/LGPL-3.0-only.txt; do
+for f in quenrith.exe hadith.dat hadith-ar.dat Amiri-Regular.ttf README.txt uninstall.exe licenses/LGPL-3.0-only.txt; do
     [ -f "$dir/$f" ] || fail "not installed: $win_dir\\$f"
 done
 menu=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\Quenrith.lnk")
