@@ -12,6 +12,7 @@
 #include "Form1.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
+#include "focus_ring.h"
 #include "frmTip.h"
 #include "options.h"
 #include "window_fixture.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QStyle>
 #include <QStyleFactory>
@@ -136,6 +138,8 @@ private slots:
     void textIsReadable();
     void aboutFaceFollowsThePalette_data();
     void aboutFaceFollowsThePalette();
+    void focusedButtonStandsOut_data();
+    void focusedButtonStandsOut();
 
 private:
     static void addRows(std::initializer_list<const char *> windows);
@@ -312,6 +316,60 @@ void TestContrast::aboutFaceFollowsThePalette()
     }
     const QColor expected = isDark(desktop) ? desktop.color(QPalette::Window) : QColor(240, 240, 240);
     QCOMPARE(QColor(face).name(), expected.name());
+}
+
+void TestContrast::focusedButtonStandsOut_data() { addRows({"frmTip"}); }
+
+// The button with the keyboard focus is told at a glance from itself
+// unfocused and from the default button (OK): along the ring's path the
+// pixels differ from both by 3:1 or more. Saved as main-focus-<look>.png.
+void TestContrast::focusedButtonStandsOut()
+{
+    QFETCH(QString, look);
+    if (!putOn(look))
+        QSKIP("the adwaita-dark style (adwaita-qt6) is not installed");
+    auto *w = static_cast<frmTip *>(open(QStringLiteral("frmTip")));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QPushButton *next = w->ui().cmdNextTip;
+    QPushButton *ok = w->ui().cmdOK;
+    QVERIFY(ok->isDefault());
+
+    w->ui().TipText->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w->ui().TipText);
+    const QImage unfocused = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    next->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), next);
+    QCoreApplication::processEvents();
+    const QImage focused = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const QString dir = qEnvironmentVariable("QUENRITH_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(focused.save(QDir(dir).filePath(QStringLiteral("main-focus-%1.png").arg(look))));
+
+    // Points half way across the ring, on each of its four sides.
+    const qreal dpr = focused.devicePixelRatio();
+    const qreal across = 2 + FocusRing::ringWidth(w) / 2.0;
+    const auto ringPoints = [&](QPushButton *b) {
+        const QRectF r(QPointF(b->mapTo(w, QPoint(0, 0))), QSizeF(b->size()));
+        const QList<QPointF> points{{r.center().x(), r.top() + across}, {r.center().x(), r.bottom() - across},
+                                    {r.left() + across, r.center().y()}, {r.right() - across, r.center().y()}};
+        QList<QPoint> pixels;
+        for (const QPointF &p : points)
+            pixels << (p * dpr).toPoint();
+        return pixels;
+    };
+    const QList<QPoint> onNext = ringPoints(next), onOk = ringPoints(ok);
+    double againstItself = 21, againstDefault = 21;
+    for (int i = 0; i < onNext.size(); ++i) {
+        const QRgb ring = focused.pixel(onNext[i]);
+        againstItself = std::min(againstItself, contrast(ring, unfocused.pixel(onNext[i])));
+        againstDefault = std::min(againstDefault, contrast(ring, focused.pixel(onOk[i])));
+    }
+    qInfo("the ring against the button unfocused %.2f, against the default button %.2f", againstItself,
+          againstDefault);
+    QVERIFY2(againstItself >= 3, qPrintable(QString::number(againstItself)));
+    QVERIFY2(againstDefault >= 3, qPrintable(QString::number(againstDefault)));
 }
 
 QTEST_MAIN(TestContrast)
