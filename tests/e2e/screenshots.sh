@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the main window with the bundled collections, under Xvfb:
 # main.png (the English), main-arabic.png (the Arabic collection),
-# main-bilingual.png (Show Arabic Text), main-context-menu.png (the menu
+# main-bilingual.png (Show Arabic Text, also at twice the scale and under
+# Adwaita-Dark at both scales), main-context-menu.png (the menu
 # with its Collection entries) and main-scale2.png (twice the scale); the
 # about and help windows opened from their buttons (about.png, help.png);
 # and the Arabic collection under the Adwaita-Dark style
@@ -86,9 +87,18 @@ stop
 run '' QT_SCALE_FACTOR=2
 shot main-scale2.png
 stop
+run $'Show Arabic Text=True\n' QT_SCALE_FACTOR=2
+shot main-bilingual-scale2.png
+stop
 if compgen -G "/usr/lib/*/qt6/plugins/styles/adwaita.so" >/dev/null; then
     run $'Collection=Arabic\n' QT_STYLE_OVERRIDE=adwaita-dark
     shot main-arabic-adwaita-dark.png
+    stop
+    run $'Show Arabic Text=True\n' QT_STYLE_OVERRIDE=adwaita-dark
+    shot main-bilingual-adwaita-dark.png
+    stop
+    run $'Show Arabic Text=True\n' QT_STYLE_OVERRIDE=adwaita-dark QT_SCALE_FACTOR=2
+    shot main-bilingual-adwaita-dark-scale2.png
     stop
 else
     echo "adwaita-qt6 is not installed: no main-arabic-adwaita-dark.png"
