@@ -67,7 +67,7 @@ const SourceForm &englishForm()
          QStringLiteral("Kitab al-Hujjah of Nasr al-Maqdisi")},
         {QStringLiteral("Kitab al-Hujjah of Nasr al-Maqdisi")},
         {QStringLiteral("an-Nawawi"), QStringLiteral("at-Tirmidhi"), QStringLiteral("Ibn Rajab"),
-         QStringLiteral("al-Albani")},
+         QStringLiteral("Ibn as-Salah"), QStringLiteral("al-Albani")},
         QStringLiteral("; ")};
     return form;
 }
@@ -80,14 +80,16 @@ const SourceForm &arabicForm()
          QStringLiteral("مسند أحمد"), QStringLiteral("سنن الدارمي"), QStringLiteral("سنن الدارقطني"),
          QStringLiteral("موطأ مالك"), QStringLiteral("السنن الكبرى للبيهقي"), QStringLiteral("الحجة لنصر المقدسي")},
         {QStringLiteral("الحجة لنصر المقدسي")},
-        {QStringLiteral("النووي"), QStringLiteral("الترمذي"), QStringLiteral("ابن رجب"), QStringLiteral("الألباني")},
+        {QStringLiteral("النووي"), QStringLiteral("الترمذي"), QStringLiteral("ابن رجب"), QStringLiteral("ابن الصلاح"),
+         QStringLiteral("الألباني")},
         QStringLiteral("؛ ")};
     return form;
 }
 
 // Why `source` is not in `form`, or empty. The numbers it gives, in order,
-// go to `numbers`: a hadith number, or volume/page.
-QString checkSource(const QString &source, const SourceForm &form, QStringList *numbers)
+// go to `numbers`: a hadith number, or volume/page; the scholars its
+// verdicts name first, in order, go to `graders`.
+QString checkSource(const QString &source, const SourceForm &form, QStringList *numbers, QList<int> *graders)
 {
     static const QRegularExpression reference(QStringLiteral("^(.+?)(?: (\\d+(?:/\\d+)?))?(?: \\(([^()]+)\\))?$"));
     const qsizetype stop = source.indexOf(QStringLiteral(". "));
@@ -109,9 +111,11 @@ QString checkSource(const QString &source, const SourceForm &form, QStringList *
         if (open <= 0 || !verdict.endsWith(u')'))
             return QStringLiteral("the verdict '%1' names no scholar").arg(verdict);
         const QString who = verdict.sliced(open + 1);
-        if (std::none_of(form.scholars.begin(), form.scholars.end(),
-                         [&](const QString &s) { return who.startsWith(s); }))
+        const auto scholar = std::find_if(form.scholars.begin(), form.scholars.end(),
+                                          [&](const QString &s) { return who.startsWith(s); });
+        if (scholar == form.scholars.end())
             return QStringLiteral("the verdict '%1' names no known scholar").arg(verdict);
+        *graders << int(scholar - form.scholars.begin());
     }
     return {};
 }
@@ -211,14 +215,17 @@ void TestCollection::englishBesideArabic()
         QVERIFY2(en.saying.count(u'[') == en.saying.count(u']'), where + ": an unclosed bracket in the English");
 
         QStringList enNumbers, arNumbers;
-        const QString enWhy = checkSource(en.source, englishForm(), &enNumbers);
+        QList<int> enGraders, arGraders;
+        const QString enWhy = checkSource(en.source, englishForm(), &enNumbers, &enGraders);
         QVERIFY2(enWhy.isEmpty(), qPrintable(where + ": " + enWhy));
-        const QString arWhy = checkSource(ar.source, arabicForm(), &arNumbers);
+        const QString arWhy = checkSource(ar.source, arabicForm(), &arNumbers, &arGraders);
         QVERIFY2(arWhy.isEmpty(), qPrintable(where + ": " + arWhy));
         QVERIFY2(enNumbers == arNumbers,
                  qPrintable(where + ": " + enNumbers.join(u',') + " in English, " + arNumbers.join(u',') + " in Arabic"));
-        // A grading in one is a grading in the other.
+        // A grading in one is a grading in the other, verdict for verdict,
+        // each given by the same scholar.
         QCOMPARE(en.source.contains(QStringLiteral(". ")), ar.source.contains(QStringLiteral(". ")));
+        QVERIFY2(enGraders == arGraders, where + ": the verdicts differ between the English and the Arabic");
     }
 }
 
