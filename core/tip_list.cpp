@@ -1026,6 +1026,63 @@ LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
     return LineStream(input, onLine, kStreamBuffer).run();
 }
 
+LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
+{
+    count = 0;
+    if (sFile.isEmpty())
+        return notFound(QStringLiteral("no file is named"));
+#ifdef Q_OS_UNIX
+    OpenFile file;
+    const LoadResult opened = openRegularFile(sFile, file);
+    if (!opened.ok())
+        return opened;
+    FileInput input(file.fd);
+#else
+    QFile file;
+    const LoadResult opened = openRegularFile(sFile, file);
+    if (!opened.ok())
+        return opened;
+    FileInput input(file);
+#endif
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kStreamBuffer));
+    bool afterCr = false; // the last piece ended in CR: an LF next ends no line
+    bool open = false;    // bytes after the last line end
+    bool onlyBom = false; // the file so far is a UTF-8 BOM, which is no line
+    for (qint64 total = 0;;) {
+        const qsizetype got = input.read(buffer.get(), kStreamBuffer);
+        if (got < 0)
+            return unreadable(input.reason());
+        if (got == 0)
+            break;
+        const char *d = buffer.get();
+        onlyBom = total == 0 && QByteArrayView(d, got) == QByteArrayView("\xEF\xBB\xBF");
+        total += got;
+        qsizetype pos = 0;
+        if (afterCr && d[0] == '\n')
+            pos = 1;
+        afterCr = false;
+        open = pos < got;
+        while (pos < got) {
+            const qsizetype end = lineEnd(d, pos, got);
+            if (end == got)
+                break;
+            if (++count > enough)
+                return {LoadResult::Status::Loaded, {}};
+            pos = end + 1;
+            if (d[end] == '\r') {
+                if (pos == got)
+                    afterCr = true;
+                else if (d[pos] == '\n')
+                    ++pos;
+            }
+            open = pos < got;
+        }
+    }
+    if (open && !onlyBom)
+        ++count; // the last line, without a terminator
+    return {LoadResult::Status::Loaded, {}};
+}
+
 LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes)
 {
     MemoryInput input(bytes);

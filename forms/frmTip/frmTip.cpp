@@ -230,8 +230,6 @@ void frmTip::Form_Load()
     m_showArabic = settings.showArabic();
     const QString path = dataFilePath(settings.collection());
     m_collectionPath = path;
-    if (m_showArabic)
-        loadArabicBeside(nullptr); // none there: the English alone, without a word
     if (!LoadTips(path)) {
         // An unreadable file says why, rather than claiming it is missing; a
         // file named on the command line is no hadith.dat to place anywhere.
@@ -270,6 +268,10 @@ bool frmTip::LoadTips(const QString &sFile)
     m_lastLoad = quenrith::LoadTips(sFile, m_tips);
     if (!m_lastLoad.ok())
         return false;
+    m_collectionPath = sFile;
+    // Read before the first tip is shown, so that it shows the Arabic too.
+    if (m_showArabic)
+        tellArabicProblem(nullptr);
     AdvanceTip();
     return true;
 }
@@ -303,12 +305,22 @@ bool frmTip::hasArabicBeside() const
     return !arabic.isEmpty() && QFileInfo(arabic).isFile();
 }
 
-bool frmTip::loadArabicBeside(QString *why)
+bool frmTip::loadArabicBeside(QString *why, bool *missing)
 {
     m_arabic = TipList();
     const QString path = ArabicCompanionPath(m_collectionPath);
+    // Paired line by line: with another number of lines the sayings would
+    // stand under the wrong Arabic. Counted first without holding the file,
+    // so that a file of another length is never read whole.
+    qint64 lines = 0;
+    LoadResult loaded = path.isEmpty() ? LoadResult{} : CountLines(path, m_tips.count(), lines);
     TipList arabic;
-    const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, arabic);
+    if (loaded.ok() && lines == m_tips.count()) {
+        loaded = quenrith::LoadTips(path, arabic);
+        lines = arabic.count(); // the file may have changed since it was counted
+    }
+    if (missing)
+        *missing = !loaded.ok() && loaded.status == LoadResult::Status::NotFound;
     if (!loaded.ok()) {
         if (why)
             *why = loaded.status == LoadResult::Status::Unreadable
@@ -317,8 +329,32 @@ bool frmTip::loadArabicBeside(QString *why)
                        : QStringLiteral("This collection has no Arabic text beside it.");
         return false;
     }
+    if (lines != m_tips.count()) {
+        if (why)
+            *why = QStringLiteral("The Arabic text beside this collection has %1 lines, the collection %2;"
+                                  " it is not shown.\r\n\r\n%3")
+                       .arg(lines > m_tips.count() ? QStringLiteral("more than %1").arg(m_tips.count())
+                                                   : QString::number(lines))
+                       .arg(m_tips.count())
+                       .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     m_arabic = std::move(arabic);
     return true;
+}
+
+void frmTip::tellArabicProblem(QWidget *over)
+{
+    // None there: the English alone, without a word. One that cannot be
+    // used is said, over the window once it is up.
+    QString why;
+    bool missing = false;
+    if (loadArabicBeside(&why, &missing) || missing)
+        return;
+    if (over)
+        WarnUser(over, why);
+    else
+        QTimer::singleShot(0, this, [this, why] { NotifyUser(this, why); });
 }
 
 bool frmTip::showArabic(bool on)
@@ -327,17 +363,6 @@ bool frmTip::showArabic(bool on)
         QString why;
         if (!loadArabicBeside(&why)) {
             WarnUser(this, why);
-            return false;
-        }
-        // Paired line by line: with another number of lines the sayings
-        // would stand under the wrong Arabic.
-        if (m_arabic.count() != m_tips.count()) {
-            WarnUser(this, QStringLiteral("The Arabic text beside this collection has %1 lines, the collection %2;"
-                                          " it is not shown.\r\n\r\n%3")
-                               .arg(m_arabic.count())
-                               .arg(m_tips.count())
-                               .arg(QDir::toNativeSeparators(ArabicCompanionPath(m_collectionPath))));
-            m_arabic = TipList();
             return false;
         }
     } else {
@@ -386,7 +411,7 @@ bool frmTip::switchCollection(const QString &path)
     m_tips = std::move(list);
     m_collectionPath = path;
     if (m_showArabic)
-        loadArabicBeside(nullptr);
+        tellArabicProblem(this);
     m_ui.Totallblv->setText(QString::number(m_tips.count()));
     if (m_tips.isEmpty()) {
         // As an empty file leaves the window at its load.
@@ -412,14 +437,27 @@ void frmTip::showAgain()
     m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
 }
 
-QString frmTip::shownTipWithAttribution() const
+QString frmTip::shownTipWithAttribution(QString *refused) const
 {
     const qint32 index = Module1::CurrentIndex;
     if (index < 1 || index > m_tips.count())
         return {};
-    QString text = TipWithAttribution(SplitTipLine(m_tips.item(index)));
-    if (arabicShown() && m_arabic.count() == m_tips.count()) {
-        const QString arabic = SplitTipLine(m_arabic.item(index)).saying.trimmed();
+    const bool withArabic = arabicShown() && m_arabic.count() == m_tips.count();
+    const QByteArrayView line = m_tips.line(index);
+    const QByteArrayView arabicLine = withArabic ? m_arabic.line(index) : QByteArrayView();
+    const qsizetype bytes = line.size() + arabicLine.size();
+    if (bytes > kMaxCopiedBytes) {
+        if (refused)
+            *refused = QStringLiteral("This hadith is too long to copy: it takes %1 MB, and at most %2 MB are copied.")
+                           .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1))
+                           .arg(kMaxCopiedBytes / (1024 * 1024));
+        return {};
+    }
+    // Split on the bytes: each part is decoded once, the whole line never.
+    // No part is cut: it has fewer UTF-16 units than the line has bytes.
+    QString text = TipWithAttribution(SplitTipLine(line, m_tips.encoding(), kMaxCopiedBytes));
+    if (withArabic) {
+        const QString arabic = SplitTipLine(arabicLine, m_arabic.encoding(), kMaxCopiedBytes).saying.trimmed();
         if (!arabic.isEmpty())
             text = arabic + u'\n' + text;
     }
