@@ -1,5 +1,7 @@
 #include "user_paths.h"
 
+#include "native_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,7 @@ QString absoluteFromEnvironment(const char *name)
     const QByteArray value = qgetenv(name);
     if (!value.startsWith('/'))
         return {};
-    return QDir::cleanPath(QFile::decodeName(value));
+    return QDir::cleanPath(PathFromNative(value));
 }
 #endif
 
@@ -36,7 +38,7 @@ QString HomeFolder()
     if (home.isEmpty()) {
         if (const passwd *account = ::getpwuid(::getuid());
             account && account->pw_dir && account->pw_dir[0] == '/')
-            home = QDir::cleanPath(QFile::decodeName(account->pw_dir));
+            home = QDir::cleanPath(PathFromNative(account->pw_dir));
     }
     return home;
 #else

@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "frmAbout.h"
 #include "module1.h"
+#include "native_path.h"
 #include "options.h"
 #include "register_startup.h"
 #include "session_end.h"
@@ -208,13 +209,13 @@ QString frmTip::notFoundMessage()
 QString frmTip::unreadableMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The hadith.dat file could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path);
+           + QStringLiteral("\r\n\r\n") + ShownPath(path);
 }
 
 QString frmTip::namedFileMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
-           + QDir::toNativeSeparators(path);
+           + ShownPath(path);
 }
 
 void frmTip::Form_Load()
@@ -383,6 +384,15 @@ bool frmTip::useCollection(const QString &choice)
                              : dataFilePath(choice);
     if (!switchCollection(path))
         return false;
+    if (IsHeldPath(path)) {
+        // Reached through a handle of this run, which the next would not
+        // have: shown now, as a file named on the command line is.
+        g_commandLineDataFile = path;
+        WarnUser(this, QStringLiteral("The collection's name is not valid UTF-8, so it is shown now but not "
+                                      "remembered for the next start.\r\n\r\n")
+                           + ShownPath(path));
+        return true;
+    }
     Settings settings;
     if (!settings.setCollection(choice))
         WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
