@@ -1045,6 +1045,16 @@ LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
     FileInput input(file);
 #endif
     const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kStreamBuffer));
+    // The line ends a piece holds, found as the index finds them.
+    struct Ends {
+        qint64 count = 0;
+        quint32 last = 0; // where the line after the last end starts
+        void push_back(quint32 start)
+        {
+            ++count;
+            last = start;
+        }
+    };
     bool afterCr = false; // the last piece ended in CR: an LF next ends no line
     bool open = false;    // bytes after the last line end
     bool onlyBom = false; // the file so far is a UTF-8 BOM, which is no line
@@ -1057,26 +1067,16 @@ LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
         const char *d = buffer.get();
         onlyBom = total == 0 && QByteArrayView(d, got) == QByteArrayView("\xEF\xBB\xBF");
         total += got;
-        qsizetype pos = 0;
-        if (afterCr && d[0] == '\n')
-            pos = 1;
-        afterCr = false;
-        open = pos < got;
-        while (pos < got) {
-            const qsizetype end = lineEnd(d, pos, got);
-            if (end == got)
-                break;
-            if (++count > enough)
-                return {LoadResult::Status::Loaded, {}};
-            pos = end + 1;
-            if (d[end] == '\r') {
-                if (pos == got)
-                    afterCr = true;
-                else if (d[pos] == '\n')
-                    ++pos;
-            }
-            open = pos < got;
+        const qsizetype from = afterCr && d[0] == '\n' ? 1 : 0;
+        Ends ends;
+        appendLineStarts(d, got, from, got, ends);
+        count += ends.count;
+        if (count > enough) {
+            count = enough + 1;
+            return {LoadResult::Status::Loaded, {}};
         }
+        open = ends.count > 0 ? qsizetype(ends.last) < got : open || from < got;
+        afterCr = d[got - 1] == '\r';
     }
     if (open && !onlyBom)
         ++count; // the last line, without a terminator
