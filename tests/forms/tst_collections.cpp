@@ -26,6 +26,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 using namespace quenrith;
 
 namespace {
@@ -61,6 +65,7 @@ private slots:
     void storedChoice();
     void menuSwitchKeepsTheNumber();
     void ownFileOfAnotherLength();
+    void ownFileNamedNotText();
     void unusableFileChangesNothing_data();
     void unusableFileChangesNothing();
 
@@ -219,6 +224,38 @@ void TestCollections::ownFileOfAnotherLength()
     QCOMPARE(shown(), QStringLiteral("Own 2"));
     action("actBack")->trigger();
     QCOMPARE(shown(), QStringLiteral("Own 1"));
+}
+
+// The file dialog shows a name that is not UTF-8 with U+FFFD and gives it
+// so: the file is found by its bytes and shown, but not stored, as the
+// next start could not reach it by the name stored.
+void TestCollections::ownFileNamedNotText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("names are text on this system");
+#else
+    const QByteArray folder = QFile::encodeName(m_fx->env.root()) + "/d\xff";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray own = folder + "/own.dat";
+    {
+        QFile f;
+        QVERIFY(f.open(::fopen(own.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("Own 1$S1*N1\r\nOwn 2$S2*N2\r\n");
+    }
+    const QString asShown = QFile::decodeName(own);
+    TipWindowActions::setOwnFileChooser([asShown](QWidget *) { return asShown; });
+    frmTip *w = loadAtFour();
+    QVERIFY(w);
+
+    action("actCollectionOwnFile")->trigger();
+    QCOMPARE(shown(), QStringLiteral("Own 1"));
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY2(m_warnings.first().startsWith(QStringLiteral("The collection's name is not valid UTF-8, so it is shown "
+                                                          "now but not remembered for the next start."))
+                 && m_warnings.first().endsWith(asShown),
+             qPrintable(m_warnings.first()));
+    QCOMPARE(settings().collection(), QString());
+#endif
 }
 
 void TestCollections::unusableFileChangesNothing_data()
