@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #define QUENRITH_XDG_PATHS
@@ -61,8 +60,8 @@ QString ProgramFolder(bool *isText)
             return QFile::decodeName(dir);
         if (isText)
             *isText = false;
-        static const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return handle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(handle);
+        const QString held = PathFromNative(dir);
+        return IsHeldPath(held) ? held : QString();
     }
 #endif
     return QCoreApplication::applicationDirPath();

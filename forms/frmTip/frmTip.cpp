@@ -326,7 +326,7 @@ bool frmTip::loadArabicBeside(QString *why, bool *missing)
         if (why)
             *why = loaded.status == LoadResult::Status::Unreadable
                        ? QStringLiteral("The Arabic text could not be read: ") + loaded.reason
-                             + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("\r\n\r\n") + ShownPath(path)
                        : QStringLiteral("This collection has no Arabic text beside it.");
         return false;
     }
@@ -337,7 +337,7 @@ bool frmTip::loadArabicBeside(QString *why, bool *missing)
                        .arg(lines > m_tips.count() ? QStringLiteral("more than %1").arg(m_tips.count())
                                                    : QString::number(lines))
                        .arg(m_tips.count())
-                       .arg(QDir::toNativeSeparators(path));
+                       .arg(ShownPath(path));
         return false;
     }
     m_arabic = std::move(arabic);
