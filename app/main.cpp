@@ -30,14 +30,6 @@
 
 namespace {
 
-QStringList argumentsOf(int argc, char *argv[])
-{
-    QStringList list;
-    for (int i = 0; i < argc; ++i)
-        list << QString::fromLocal8Bit(argv[i]);
-    return list;
-}
-
 int runInTerminal(const quenrith::CommandLine &commandLine)
 {
     quenrith::TipRandom random;
@@ -116,7 +108,7 @@ int main(int argc, char *argv[])
 
     // Read before any display is opened, so that a mistake is told as one
     // with or without a display; the toolkit's own options are passed over.
-    const QStringList arguments = argumentsOf(argc, argv);
+    const QStringList arguments = quenrith::ArgumentsFromNative(argc, argv);
     const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(arguments);
     if (commandLine.mode == quenrith::CommandLine::Mode::Error)
         return commandLineError(commandLine);

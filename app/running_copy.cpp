@@ -2,6 +2,7 @@
 
 #include "frmSplash.h"
 #include "frmTip.h"
+#include "native_path.h"
 #include "program_lifetime.h"
 #include "settings.h"
 
@@ -69,7 +70,7 @@ QByteArray pathBytes(const QString &path)
 #ifdef Q_OS_WIN
     return path.toUtf8();
 #else
-    return QFile::encodeName(path);
+    return NativePath(path); // a handle of this copy means nothing to the other
 #endif
 }
 
@@ -78,7 +79,7 @@ QString pathFromBytes(const QByteArray &bytes)
 #ifdef Q_OS_WIN
     return QString::fromUtf8(bytes);
 #else
-    return QFile::decodeName(bytes);
+    return PathFromNative(bytes);
 #endif
 }
 

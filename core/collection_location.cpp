@@ -1,5 +1,6 @@
 #include "collection_location.h"
 
+#include "native_path.h"
 #include "user_paths.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ QString inProgramFolder(const QString &programDir, const QString &name)
 QString UserCollectionPath()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    QString base = PathFromNative(qgetenv("XDG_DATA_HOME"));
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
         const QString home = HomeFolder(); // a relative HOME does not count either
         if (home.isEmpty())

@@ -1026,6 +1026,63 @@ LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
     return LineStream(input, onLine, kStreamBuffer).run();
 }
 
+LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
+{
+    count = 0;
+    if (sFile.isEmpty())
+        return notFound(QStringLiteral("no file is named"));
+#ifdef Q_OS_UNIX
+    OpenFile file;
+    const LoadResult opened = openRegularFile(sFile, file);
+    if (!opened.ok())
+        return opened;
+    FileInput input(file.fd);
+#else
+    QFile file;
+    const LoadResult opened = openRegularFile(sFile, file);
+    if (!opened.ok())
+        return opened;
+    FileInput input(file);
+#endif
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kStreamBuffer));
+    // The line ends a piece holds, found as the index finds them.
+    struct Ends {
+        qint64 count = 0;
+        quint32 last = 0; // where the line after the last end starts
+        void push_back(quint32 start)
+        {
+            ++count;
+            last = start;
+        }
+    };
+    bool afterCr = false; // the last piece ended in CR: an LF next ends no line
+    bool open = false;    // bytes after the last line end
+    bool onlyBom = false; // the file so far is a UTF-8 BOM, which is no line
+    for (qint64 total = 0;;) {
+        const qsizetype got = input.read(buffer.get(), kStreamBuffer);
+        if (got < 0)
+            return unreadable(input.reason());
+        if (got == 0)
+            break;
+        const char *d = buffer.get();
+        onlyBom = total == 0 && QByteArrayView(d, got) == QByteArrayView("\xEF\xBB\xBF");
+        total += got;
+        const qsizetype from = afterCr && d[0] == '\n' ? 1 : 0;
+        Ends ends;
+        appendLineStarts(d, got, from, got, ends);
+        count += ends.count;
+        if (count > enough) {
+            count = enough + 1;
+            return {LoadResult::Status::Loaded, {}};
+        }
+        open = ends.count > 0 ? qsizetype(ends.last) < got : open || from < got;
+        afterCr = d[got - 1] == '\r';
+    }
+    if (open && !onlyBom)
+        ++count; // the last line, without a terminator
+    return {LoadResult::Status::Loaded, {}};
+}
+
 LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes)
 {
     MemoryInput input(bytes);

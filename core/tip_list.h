@@ -142,6 +142,12 @@ LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine);
 // that tests reach the buffer's edges with small inputs.
 LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes);
 
+// Counts the lines of the collection at `sFile` as LoadTips would split
+// them, reading a piece at a time: the file is never held. Stops once the
+// count passes `enough`, with `count` then enough + 1. Fails as LoadTips
+// does.
+LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count);
+
 // The next position at random: floor(r * count + 1) in double precision,
 // r in [0, 1). A count of 0 gives 1.
 qint32 NextRandomIndex(float r, qint32 count);

@@ -1,12 +1,13 @@
 #include "user_paths.h"
 
+#include "native_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #define QUENRITH_XDG_PATHS
@@ -23,7 +24,7 @@ QString absoluteFromEnvironment(const char *name)
     const QByteArray value = qgetenv(name);
     if (!value.startsWith('/'))
         return {};
-    return QDir::cleanPath(QFile::decodeName(value));
+    return QDir::cleanPath(PathFromNative(value));
 }
 #endif
 
@@ -36,7 +37,7 @@ QString HomeFolder()
     if (home.isEmpty()) {
         if (const passwd *account = ::getpwuid(::getuid());
             account && account->pw_dir && account->pw_dir[0] == '/')
-            home = QDir::cleanPath(QFile::decodeName(account->pw_dir));
+            home = QDir::cleanPath(PathFromNative(account->pw_dir));
     }
     return home;
 #else
@@ -59,8 +60,8 @@ QString ProgramFolder(bool *isText)
             return QFile::decodeName(dir);
         if (isText)
             *isText = false;
-        static const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return handle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(handle);
+        const QString held = PathFromNative(dir);
+        return IsHeldPath(held) ? held : QString();
     }
 #endif
     return QCoreApplication::applicationDirPath();

@@ -8,7 +8,8 @@
 namespace quenrith {
 
 // $HOME when absolute, else the home folder of the account; empty when
-// neither is known.
+// neither is known. A name that is not text is reached through a handle
+// (see PathFromNative).
 QString HomeFolder();
 
 // $XDG_CONFIG_HOME when absolute, else HomeFolder() + "/.config" (Qt's test

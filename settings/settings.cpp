@@ -13,6 +13,7 @@
 #include <memory>
 #else
 #include "ini_document.h"
+#include "native_path.h"
 #include "safe_file.h"
 #include "user_paths.h"
 
@@ -144,7 +145,7 @@ void reportUnused(const QString &path, const QString &why)
     told.insert(path);
     qWarning("quenrith: the options file %s is not used (%s); the default options apply "
              "and the file is left as it is",
-             qUtf8Printable(path), qUtf8Printable(why));
+             qUtf8Printable(ShownPath(path)), qUtf8Printable(why));
 }
 
 // A lock on "<file>.lock" for one save, taken as Qt's own settings take it
@@ -454,17 +455,17 @@ bool Settings::update(const QList<std::pair<QString, QString>> &values, const QS
         const int code = QFileInfo::exists(folder) ? ENOTDIR
                          : ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 ? errno
                                                                                       : EAGAIN;
-        m_error = QStringLiteral("the folder %1 could not be made: %2").arg(folder, systemError(code));
+        m_error = QStringLiteral("the folder %1 could not be made: %2").arg(ShownPath(folder), systemError(code));
         return false;
     }
     SaveLock lock;
     if (const QString why = lock.take(path + QStringLiteral(".lock")); !why.isEmpty()) {
-        m_error = QStringLiteral("%1.lock could not be locked: %2").arg(path, why);
+        m_error = QStringLiteral("%1.lock could not be locked: %2").arg(ShownPath(path), why);
         return false;
     }
     const OptionsFile file = readOptionsFile(path);
     if (file.state == OptionsFile::State::Refused) {
-        m_error = QStringLiteral("%1 is left as it is: %2").arg(path, file.why);
+        m_error = QStringLiteral("%1 is left as it is: %2").arg(ShownPath(path), file.why);
         return false;
     }
     // Saves are locked against each other: a fresh file still here is one
@@ -478,7 +479,7 @@ bool Settings::update(const QList<std::pair<QString, QString>> &values, const QS
     // A link the user made to a file of their own is theirs to keep.
     const FileWriteResult written = WriteFileReplacing(path, doc.text(), LinkHandling::FollowOwn);
     if (!written.ok) {
-        m_error = QStringLiteral("%1 could not be written: %2").arg(path, written.error);
+        m_error = QStringLiteral("%1 could not be written: %2").arg(ShownPath(path), written.error);
         return false;
     }
     return true;
@@ -499,7 +500,7 @@ QString Settings::problem() const
     return QStringLiteral("The options file %1 cannot be used: %2.\n\nQuenrith shows its tips with the "
                           "default options, leaves the file as it is, and does not change whether it "
                           "starts at login until the file can be read.")
-        .arg(QDir::toNativeSeparators(path), file.why);
+        .arg(ShownPath(path), file.why);
 #endif
 }
 

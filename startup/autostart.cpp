@@ -1,5 +1,6 @@
 #include "autostart.h"
 
+#include "native_path.h"
 #include "safe_file.h"
 #include "user_paths.h"
 
@@ -15,7 +16,7 @@ namespace {
 // An entry of ours is a few hundred bytes; a larger file is read this far.
 constexpr qint64 kMaxEntryRead = 1 << 20;
 
-QString nativePath(const QString &path) { return QDir::toNativeSeparators(path); }
+QString nativePath(const QString &path) { return ShownPath(path); }
 
 // True when `text` is a Desktop Entry whose [Desktop Entry] group holds our
 // marker key set to true.

@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include "native_path.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace quenrith {
@@ -52,6 +55,9 @@ QStringList withoutToolkitOptions(const QStringList &arguments)
     return kept;
 }
 
+// An argument as the user typed it, also where it became a held path.
+QString typed(const QString &argument) { return IsHeldPath(argument) ? ShownPath(argument) : argument; }
+
 // Why `name` is not a file to read the collection from; empty when it is.
 QString whyNotAReadableFile(const QString &name)
 {
@@ -68,6 +74,24 @@ QString whyNotAReadableFile(const QString &name)
 }
 
 } // namespace
+
+QStringList ArgumentsFromNative(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i) {
+#ifdef Q_OS_LINUX
+        const QByteArray argument(argv[i]);
+        const QByteArray assigned("--collection=");
+        if (i > 0 && argument.startsWith(assigned))
+            list << QString::fromLatin1(assigned) + PathFromNative(argument.sliced(assigned.size()));
+        else
+            list << (i > 0 ? PathFromNative(argument) : QFile::decodeName(argument));
+#else
+        list << QString::fromLocal8Bit(argv[i]);
+#endif
+    }
+    return list;
+}
 
 CommandLine ParseCommandLine(const QStringList &arguments)
 {
@@ -98,7 +122,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             if (value.isEmpty())
                 result.problems << QStringLiteral("--collection needs a file name.");
             else if (collectionGiven)
-                result.problems << QStringLiteral("--collection is given again ('%1').").arg(value);
+                result.problems << QStringLiteral("--collection is given again ('%1').").arg(typed(value));
             else
                 result.collection = value;
             collectionGiven = collectionGiven || !value.isEmpty();
@@ -130,10 +154,10 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         if (why.isEmpty())
             result.collection = positional.constFirst();
         else
-            result.problems << QStringLiteral("Unexpected argument '%1' (%2).").arg(positional.constFirst(), why);
+            result.problems << QStringLiteral("Unexpected argument '%1' (%2).").arg(typed(positional.constFirst()), why);
     } else {
         for (const QString &argument : std::as_const(positional))
-            result.problems << QStringLiteral("Unexpected argument '%1'.").arg(argument);
+            result.problems << QStringLiteral("Unexpected argument '%1'.").arg(typed(argument));
     }
 
     if (help)

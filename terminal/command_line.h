@@ -26,6 +26,11 @@ struct CommandLine {
     QString error; // for Mode::Error, the first problem
 };
 
+// The arguments as the system hands them over. On Linux an argument that
+// is not text but names a file (alone, after --collection, or in
+// --collection=) is given as a path that reaches it (see PathFromNative).
+QStringList ArgumentsFromNative(int argc, char *argv[]);
+
 // `arguments` as the program received them, the program's own name first.
 // The toolkit's own options (-platform xcb, -style=fusion, -reverse, ...),
 // which the application object takes for itself, are passed over.

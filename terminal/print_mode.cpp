@@ -1,6 +1,7 @@
 #include "print_mode.h"
 
 #include "collection_location.h"
+#include "native_path.h"
 #include "tip_bytes.h"
 #include "tip_list.h"
 
@@ -179,7 +180,7 @@ int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std
         break;
     case CommandLine::Mode::Print: {
         const QString path = ChooseCollectionPath(commandLine.collection, programDir);
-        const QString shownPath = QDir::toNativeSeparators(path);
+        const QString shownPath = ShownPath(path);
         bool any = false;
         LoadResult loaded;
         if (commandLine.all) {

@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "frmAbout.h"
 #include "module1.h"
+#include "native_path.h"
 #include "options.h"
 #include "register_startup.h"
 #include "session_end.h"
@@ -209,13 +210,13 @@ QString frmTip::notFoundMessage()
 QString frmTip::unreadableMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The hadith.dat file could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path);
+           + QStringLiteral("\r\n\r\n") + ShownPath(path);
 }
 
 QString frmTip::namedFileMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
-           + QDir::toNativeSeparators(path);
+           + ShownPath(path);
 }
 
 void frmTip::Form_Load()
@@ -232,8 +233,6 @@ void frmTip::Form_Load()
     m_showFullReference = settings.showFullReference();
     const QString path = dataFilePath(settings.collection());
     m_collectionPath = path;
-    if (m_showArabic)
-        loadArabicBeside(nullptr); // none there: the English alone, without a word
     if (!LoadTips(path)) {
         // An unreadable file says why, rather than claiming it is missing; a
         // file named on the command line is no hadith.dat to place anywhere.
@@ -272,6 +271,10 @@ bool frmTip::LoadTips(const QString &sFile)
     m_lastLoad = quenrith::LoadTips(sFile, m_tips);
     if (!m_lastLoad.ok())
         return false;
+    m_collectionPath = sFile;
+    // Read before the first tip is shown, so that it shows the Arabic too.
+    if (m_showArabic)
+        tellArabicProblem(nullptr);
     AdvanceTip();
     return true;
 }
@@ -305,22 +308,56 @@ bool frmTip::hasArabicBeside() const
     return !arabic.isEmpty() && QFileInfo(arabic).isFile();
 }
 
-bool frmTip::loadArabicBeside(QString *why)
+bool frmTip::loadArabicBeside(QString *why, bool *missing)
 {
     m_arabic = TipList();
     const QString path = ArabicCompanionPath(m_collectionPath);
+    // Paired line by line: with another number of lines the sayings would
+    // stand under the wrong Arabic. Counted first without holding the file,
+    // so that a file of another length is never read whole.
+    qint64 lines = 0;
+    LoadResult loaded = path.isEmpty() ? LoadResult{} : CountLines(path, m_tips.count(), lines);
     TipList arabic;
-    const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, arabic);
+    if (loaded.ok() && lines == m_tips.count()) {
+        loaded = quenrith::LoadTips(path, arabic);
+        lines = arabic.count(); // the file may have changed since it was counted
+    }
+    if (missing)
+        *missing = !loaded.ok() && loaded.status == LoadResult::Status::NotFound;
     if (!loaded.ok()) {
         if (why)
             *why = loaded.status == LoadResult::Status::Unreadable
                        ? QStringLiteral("The Arabic text could not be read: ") + loaded.reason
-                             + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
+                             + QStringLiteral("\r\n\r\n") + ShownPath(path)
                        : QStringLiteral("This collection has no Arabic text beside it.");
+        return false;
+    }
+    if (lines != m_tips.count()) {
+        if (why)
+            *why = QStringLiteral("The Arabic text beside this collection has %1 lines, the collection %2;"
+                                  " it is not shown.\r\n\r\n%3")
+                       .arg(lines > m_tips.count() ? QStringLiteral("more than %1").arg(m_tips.count())
+                                                   : QString::number(lines))
+                       .arg(m_tips.count())
+                       .arg(ShownPath(path));
         return false;
     }
     m_arabic = std::move(arabic);
     return true;
+}
+
+void frmTip::tellArabicProblem(QWidget *over)
+{
+    // None there: the English alone, without a word. One that cannot be
+    // used is said, over the window once it is up.
+    QString why;
+    bool missing = false;
+    if (loadArabicBeside(&why, &missing) || missing)
+        return;
+    if (over)
+        WarnUser(over, why);
+    else
+        QTimer::singleShot(0, this, [this, why] { NotifyUser(this, why); });
 }
 
 bool frmTip::showArabic(bool on)
@@ -329,17 +366,6 @@ bool frmTip::showArabic(bool on)
         QString why;
         if (!loadArabicBeside(&why)) {
             WarnUser(this, why);
-            return false;
-        }
-        // Paired line by line: with another number of lines the sayings
-        // would stand under the wrong Arabic.
-        if (m_arabic.count() != m_tips.count()) {
-            WarnUser(this, QStringLiteral("The Arabic text beside this collection has %1 lines, the collection %2;"
-                                          " it is not shown.\r\n\r\n%3")
-                               .arg(m_arabic.count())
-                               .arg(m_tips.count())
-                               .arg(QDir::toNativeSeparators(ArabicCompanionPath(m_collectionPath))));
-            m_arabic = TipList();
             return false;
         }
     } else {
@@ -360,6 +386,15 @@ bool frmTip::useCollection(const QString &choice)
                              : dataFilePath(choice);
     if (!switchCollection(path))
         return false;
+    if (IsHeldPath(path)) {
+        // Reached through a handle of this run, which the next would not
+        // have: shown now, as a file named on the command line is.
+        g_commandLineDataFile = path;
+        WarnUser(this, QStringLiteral("The collection's name is not valid UTF-8, so it is shown now but not "
+                                      "remembered for the next start.\r\n\r\n")
+                           + ShownPath(path));
+        return true;
+    }
     Settings settings;
     if (!settings.setCollection(choice))
         WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
@@ -388,7 +423,7 @@ bool frmTip::switchCollection(const QString &path)
     m_tips = std::move(list);
     m_collectionPath = path;
     if (m_showArabic)
-        loadArabicBeside(nullptr);
+        tellArabicProblem(this);
     m_ui.Totallblv->setText(QString::number(m_tips.count()));
     if (m_tips.isEmpty()) {
         // As an empty file leaves the window at its load.
@@ -414,14 +449,27 @@ void frmTip::showAgain()
     m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
 }
 
-QString frmTip::shownTipWithAttribution() const
+QString frmTip::shownTipWithAttribution(QString *refused) const
 {
     const qint32 index = Module1::CurrentIndex;
     if (index < 1 || index > m_tips.count())
         return {};
-    QString text = TipWithAttribution(SplitTipLine(m_tips.item(index)));
-    if (arabicShown() && m_arabic.count() == m_tips.count()) {
-        const QString arabic = SplitTipLine(m_arabic.item(index)).saying.trimmed();
+    const bool withArabic = arabicShown() && m_arabic.count() == m_tips.count();
+    const QByteArrayView line = m_tips.line(index);
+    const QByteArrayView arabicLine = withArabic ? m_arabic.line(index) : QByteArrayView();
+    const qsizetype bytes = line.size() + arabicLine.size();
+    if (bytes > kMaxCopiedBytes) {
+        if (refused)
+            *refused = QStringLiteral("This hadith is too long to copy: it takes %1 MB, and at most %2 MB are copied.")
+                           .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1))
+                           .arg(kMaxCopiedBytes / (1024 * 1024));
+        return {};
+    }
+    // Split on the bytes: each part is decoded once, the whole line never.
+    // No part is cut: it has fewer UTF-16 units than the line has bytes.
+    QString text = TipWithAttribution(SplitTipLine(line, m_tips.encoding(), kMaxCopiedBytes));
+    if (withArabic) {
+        const QString arabic = SplitTipLine(arabicLine, m_arabic.encoding(), kMaxCopiedBytes).saying.trimmed();
         if (!arabic.isEmpty())
             text = arabic + u'\n' + text;
     }

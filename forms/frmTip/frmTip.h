@@ -65,8 +65,14 @@ public:
     bool showFullReference(bool on);
     bool fullReferenceShown() const { return m_showFullReference; }
     // The tip as shown, with its narrator and source: what Copy with
-    // Narrator and Source puts on the clipboard. Empty with no tip shown.
-    QString shownTipWithAttribution() const;
+    // Narrator and Source puts on the clipboard. Empty with no tip shown,
+    // and for lines of more than kMaxCopiedBytes, when `refused` says why.
+    QString shownTipWithAttribution(QString *refused = nullptr) const;
+    // The clipboard's text stays in memory, twice this as UTF-16, for as
+    // long as the program owns the clipboard, and each paste copies it
+    // again: 16 MiB is thousands of times the longest saying, and about
+    // what a text field still takes without freezing.
+    static constexpr qsizetype kMaxCopiedBytes = 16 * 1024 * 1024;
 
     // Where the data file is looked for: a file named on the command line,
     // else the collection chosen in the menu (`choice`, as stored), else the
@@ -146,7 +152,10 @@ private:
     void About_btn_Click();
     void btnHelp_Click();
     void setTipText(const QString &text);
-    bool loadArabicBeside(QString *why);
+    bool loadArabicBeside(QString *why, bool *missing = nullptr);
+    // Loads the Arabic beside, and tells the user when it is there but
+    // cannot be shown: at once over `over`, or once the window is up.
+    void tellArabicProblem(QWidget *over);
     void showAgain();
     // Reads `path` and shows the tip with the same number from it; a file
     // that cannot be read is reported and nothing changes.

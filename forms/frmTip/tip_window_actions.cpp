@@ -3,9 +3,11 @@
 #include "collection_location.h"
 #include "frmTip.h"
 #include "module1.h"
+#include "native_path.h"
 #include "settings.h"
 #include "tip_attribution.h"
 #include "tip_line.h"
+#include "user_warning.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -162,9 +164,12 @@ void TipWindowActions::forward()
 
 void TipWindowActions::copyWithAttribution()
 {
-    const QString text = m_window->shownTipWithAttribution();
+    QString refused;
+    const QString text = m_window->shownTipWithAttribution(&refused);
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
+    else if (!refused.isEmpty())
+        WarnUser(m_window, refused);
 }
 
 void TipWindowActions::updateActions()
@@ -216,6 +221,8 @@ void TipWindowActions::chooseOwnFile()
                                               current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath(),
                                               QStringLiteral("Collections (*.dat *.txt);;All Files (*)"));
     }
+    // The dialog shows a name that is not text with U+FFFD, and gives it so.
+    chosen = PathFromShown(chosen);
     // Stored whole, so the choice does not depend on where the program starts.
     if (!chosen.isEmpty())
         m_window->useCollection(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));

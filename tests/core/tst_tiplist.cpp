@@ -134,6 +134,7 @@ private slots:
     void streamedAsLoaded_data();
     void streamedAsLoaded();
     void streamStopsWhenAsked();
+    void countStopsPastEnough();
 
     void ordered_data();
     void ordered();
@@ -644,6 +645,12 @@ void TestTipList::streamedAsLoaded_data()
     QTest::newRow("BOM, then not UTF-8: the BOM is text") << QByteArray("\xEF\xBB\xBF" "first\r\nsecond \xE9");
     QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF");
     QTest::newRow("a BOM starting a later line is kept") << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF" "b");
+    // Where a read of the file ends (256 KiB): a CR LF split, a line end last.
+    const QByteArray upToTheEdge(256 * 1024 - 1, 'a');
+    QTest::newRow("CR LF across a read's end") << upToTheEdge + "\r\nb";
+    QTest::newRow("CR, then CR across a read's end") << upToTheEdge + "\r\rb\n";
+    QTest::newRow("LF last in a read") << upToTheEdge + "\n";
+    QTest::newRow("a line across a read's end") << upToTheEdge + "bc\r\nd";
 }
 
 void TestTipList::streamedAsLoaded()
@@ -669,6 +676,23 @@ void TestTipList::streamedAsLoaded()
                 return true;
             }).ok());
     QCOMPARE(streamed, entries(list));
+    // Counted alike, with nothing held.
+    qint64 count = -1;
+    QVERIFY(CountLines(path, list.count() + 5, count).ok());
+    QCOMPARE(count, qint64(list.count()));
+}
+
+void TestTipList::countStopsPastEnough()
+{
+    const QString path = m_env->path(QStringLiteral("hadith.dat"));
+    writeFile(path, joinedLines(100, "\r\n", [](qsizetype i) { return QByteArray::number(i); }));
+    qint64 count = -1;
+    QVERIFY(CountLines(path, 5, count).ok());
+    QCOMPARE(count, qint64(6));
+    QVERIFY(CountLines(path, 100, count).ok());
+    QCOMPARE(count, qint64(100));
+    const LoadResult missing = CountLines(m_env->path(QStringLiteral("none.dat")), 5, count);
+    QCOMPARE(missing.status, LoadResult::Status::NotFound);
 }
 
 void TestTipList::streamStopsWhenAsked()

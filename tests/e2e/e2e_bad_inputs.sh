@@ -425,6 +425,29 @@ program_folder_not_utf8() {
     c_warn='^quenrith: could not register to start at login: The program.s folder name is not valid UTF-8, so an autostart entry cannot name it\.$'
 }
 
+# A home folder whose name is not UTF-8: its options are read (in order from
+# 3, not at random; not to start at login) and saved there, and nothing is
+# made beside it under the name with U+FFFD.
+home_not_utf8() {
+    numbered_tips >"$C/prog/hadith.dat"
+    odd_home="$C/h"$'\xff'"ome" odd_sibling="$C/h"$'\xef\xbf\xbd'"ome"
+    mv "$C/home" "$odd_home"
+    conf="$odd_home/.config/quenrith/quenrith.conf"
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nShow%%20Hadith%%20At%%20Startup=0\n' >"$conf"
+    c_env=(-u HOME -u XDG_CONFIG_HOME "HOME=$odd_home")
+    c_text='regex:^Saying 4$' c_keys='FirstTime=False Start=4'
+    c_after='[ ! -e "$odd_sibling" ] || case_fail "a folder named with U+FFFD was made"
+             [ ! -e "$odd_home/.config/autostart" ] || case_fail "registered at login"'
+}
+# A collection named on the command line in a folder whose name is not UTF-8.
+arg_file_not_utf8() {
+    numbered_tips >"$C/prog/hadith.dat"
+    mkdir "$C/d"$'\xff'"ir"
+    printf 'Own saying 1$S*N\nOwn saying 2$S*N\n' >"$C/d"$'\xff'"ir/own.dat"
+    c_args=("$C/d"$'\xff'"ir/own.dat") c_text='regex:^Own saying [12]$'
+}
+
 # The line that says so is printed once.
 said_once() {
     [ "$(grep -c -- "$1" "$C/out.txt")" = 1 ] || case_fail "'$1' was not said exactly once"
@@ -442,7 +465,7 @@ all_cases=(
     startup_turned_off
     arg_lone_file arg_stray arg_unknown_option
     collection_device collection_fifo collection_folder collection_missing collection_unreadable
-    program_folder_not_utf8
+    program_folder_not_utf8 home_not_utf8 arg_file_not_utf8
 )
 
 # Clicks a control given in the window's twips: the window is scaled alike in

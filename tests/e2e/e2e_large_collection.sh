@@ -5,7 +5,9 @@
 # takes with a three-line collection (plus 16 MiB of slack), and
 # `--print --all` writes as it reads. Two shapes: a 200 MB file of one line,
 # mostly a hole (no disk taken), and 50 MB of one-letter lines, which cost
-# the index most. Not run under the sanitizers, whose shadow memory counts.
+# the index most. Copy with Narrator and Source on the big line and an
+# Arabic text of that size beside three lines cost no more. Not run under
+# the sanitizers, whose shadow memory counts.
 # Usage: e2e_large_collection.sh <quenrith executable> <e2e_peak_memory>
 source "$(dirname "$0")/x_session.sh"
 exe=$(readlink -f "$1")
@@ -60,6 +62,46 @@ for shape in one-line short-lines; do
     check "--print, $shape" "$(run_peak --print --collection "$file")" "$base_one" "$file"
     check "window, $shape" "$(window_peak "$file")" "$base_window" "$file"
 done
+
+# Copy with Narrator and Source on the 200 MB line: refused and said, with
+# the window's memory as above, rather than the line decoded over and over.
+# In order from the start: the big line is the one shown.
+rm -rf "$XDG_CONFIG_HOME/quenrith"
+mkdir -p "$XDG_CONFIG_HOME/quenrith"
+printf '[Options]\nOrder=True\nRandom=False\nStart=0\nFirstTime=False\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+"$peak" "$E2E_TMP/peak.txt" "$exe" --collection "$E2E_TMP/one-line.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "no main window for the copy"
+sleep 0.5 # the first tip drawn
+focus_window "$main"
+copy_started=$(date +%s%N)
+press ctrl+shift+c
+wait_window "Quenrith" 60 >/dev/null || fail_with_output "copying the huge saying said nothing"
+copy_ms=$(( ($(date +%s%N) - copy_started) / 1000000 ))
+kill -TERM "$APP_PID"
+wait_exit 30
+check "copy, one-line (${copy_ms} ms to the message)" "$(cat "$E2E_TMP/peak.txt")" "$base_window" "$E2E_TMP/one-line.dat"
+
+# An Arabic text of 200 MB beside a collection of three lines: counted, not
+# held; the window's peak stays near the three lines' own.
+mkdir -p "$E2E_TMP/beside"
+cp "$E2E_TMP/small.dat" "$E2E_TMP/beside/hadith.dat"
+cp "$E2E_TMP/one-line.dat" "$E2E_TMP/beside/hadith-ar.dat"
+rm -rf "$XDG_CONFIG_HOME/quenrith"
+mkdir -p "$XDG_CONFIG_HOME/quenrith"
+printf '[Options]\nShow Arabic Text=True\nFirstTime=False\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+started=$(date +%s%N)
+"$peak" "$E2E_TMP/peak.txt" "$exe" --collection "$E2E_TMP/beside/hadith.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null || fail_with_output "no main window beside the big Arabic"
+shown_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+wait_window "Quenrith" 30 >/dev/null || fail_with_output "the Arabic of another length was not said"
+kill -TERM "$APP_PID"
+wait_exit 30
+beside=$(cat "$E2E_TMP/peak.txt")
+echo "Arabic beside, 200 MB: peak $(( beside / 1000000 )) MB, base $(( base_window / 1000000 )) MB, window up in ${shown_ms} ms"
+[ "$beside" -le $((base_window + slack)) ] \
+    || fail "the Arabic beside was held: $beside bytes at the window's peak against $base_window for three lines"
 
 # Streamed: --print --all of the big file stays near the small file's peak.
 streamed=$(run_peak --print --all --collection "$E2E_TMP/one-line.dat")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One running copy per user and display, with the real program in a real X
-# server: a second start naming a collection, a second start when only the
+# server: a second start naming a collection (also in a folder whose name
+# is not UTF-8), a second start when only the
 # help window is left, a copy that is stopped and answers nothing, a copy
 # whose socket was taken over, a start as the last window closes, and (as root) another user who made the
 # private folder first.
@@ -73,6 +74,14 @@ second_start "a lone file" "$E2E_TMP/five.dat"
 focus_window "$main"
 expect_tip Saying 2 "the later start with five.dat as its only argument"
 [ "$(main_windows)" = 1 ] || fail "two main windows"
+# A collection in a folder whose name is not UTF-8: handed over by its bytes.
+odd="$E2E_TMP/d"$'\xff'"ir"
+mkdir -p "$odd"
+tips Odd >"$odd/odd.dat"
+second_start "a folder whose name is not UTF-8" --collection "$odd/odd.dat"
+focus_window "$main"
+expect_tip Odd 2 "the later start with a collection in a folder whose name is not UTF-8"
+second_start "back to five.dat" "$E2E_TMP/five.dat"
 
 # 3. Only the help window left: a later start opens the main window again.
 click_help "$main"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end of a session, with the real program: SIGTERM, SIGHUP and SIGINT
 # with the main window up close it the normal way (exit code 0, the tip
-# shown stored), also when it was started with its error output closed
+# shown stored), unless the one who started it ignored that signal
+# (nohup), also when it was started with its error output closed
 # and has a warning to give, the X server going away ends it without a crash and
 # without a save (a tip shown is not stored until the window unloads), and
 # without any display the program says so plainly and exits with an error
@@ -37,6 +38,29 @@ for sig in TERM HUP INT; do
     [ "$(setting Start)" = 5 ] || fail "SIG$sig: Start is '$(setting Start)', expected 5"
     [ ! -s "$APP_OUT" ] || fail_with_output "SIG$sig: unexpected output"
     echo "PASS SIG$sig: exit 0, Start=5"
+done
+
+# A signal its starter ignores stays ignored: under nohup a hang-up, after
+# trap '' INT an interrupt, leaves the window up; SIGTERM still closes it.
+for how in "nohup:HUP" "trap:INT"; do
+    sig=${how#*:}
+    mkdir -p "$(dirname "$conf")"
+    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nFirstTime=False\n' >"$conf"
+    if [ "${how%%:*}" = nohup ]; then
+        (cd "$E2E_TMP/work" && exec nohup "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 &
+    else
+        (cd "$E2E_TMP/work" && trap '' INT && exec "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 &
+    fi
+    APP_PID=$!
+    main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "$how: the main window did not appear"
+    kill -s "$sig" "$APP_PID"
+    sleep 1
+    kill -0 "$APP_PID" 2>/dev/null || fail_with_output "$how: SIG$sig ended the program"
+    xdotool search --onlyvisible --name "^Quenrith Version 1.0\$" >/dev/null \
+        || fail_with_output "$how: SIG$sig closed the window"
+    kill -s TERM "$APP_PID"
+    wait_exit 20 || fail_with_output "$how: SIGTERM"
+    echo "PASS $how: SIG$sig ignored as at the start, SIGTERM still closes"
 done
 
 # Started with the error output closed, as some launchers do, and with a

@@ -27,6 +27,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 using namespace quenrith;
 
 namespace {
@@ -62,11 +66,14 @@ private slots:
     void storedChoice();
     void menuSwitchKeepsTheNumber();
     void ownFileOfAnotherLength();
+    void ownFileNamedNotText();
     void unusableFileChangesNothing_data();
     void unusableFileChangesNothing();
 
     void showArabic_data();
     void showArabic();
+    void arabicOfAnotherLengthIsSaid_data();
+    void arabicOfAnotherLengthIsSaid();
     void arabicStartsAtTheRight();
     void copyTakesWhatIsShown();
     void choicesSurviveARestart();
@@ -220,6 +227,38 @@ void TestCollections::ownFileOfAnotherLength()
     QCOMPARE(shown(), QStringLiteral("Own 1"));
 }
 
+// The file dialog shows a name that is not UTF-8 with U+FFFD and gives it
+// so: the file is found by its bytes and shown, but not stored, as the
+// next start could not reach it by the name stored.
+void TestCollections::ownFileNamedNotText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("names are text on this system");
+#else
+    const QByteArray folder = QFile::encodeName(m_fx->env.root()) + "/d\xff";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray own = folder + "/own.dat";
+    {
+        QFile f;
+        QVERIFY(f.open(::fopen(own.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("Own 1$S1*N1\r\nOwn 2$S2*N2\r\n");
+    }
+    const QString asShown = QFile::decodeName(own);
+    TipWindowActions::setOwnFileChooser([asShown](QWidget *) { return asShown; });
+    frmTip *w = loadAtFour();
+    QVERIFY(w);
+
+    action("actCollectionOwnFile")->trigger();
+    QCOMPARE(shown(), QStringLiteral("Own 1"));
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY2(m_warnings.first().startsWith(QStringLiteral("The collection's name is not valid UTF-8, so it is shown "
+                                                          "now but not remembered for the next start."))
+                 && m_warnings.first().endsWith(asShown),
+             qPrintable(m_warnings.first()));
+    QCOMPARE(settings().collection(), QString());
+#endif
+}
+
 void TestCollections::unusableFileChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
@@ -326,6 +365,57 @@ void TestCollections::showArabic()
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY2(m_warnings.first().startsWith(warning), qPrintable(m_warnings.first()));
     }
+}
+
+// Shown by the stored choice: at the start, and on a switch to another
+// collection. An Arabic text beside of another length is said, not
+// silently left out.
+void TestCollections::arabicOfAnotherLengthIsSaid_data()
+{
+    QTest::addColumn<int>("arabicLines");
+    QTest::addColumn<bool>("atStart"); // else switched to from a collection of eleven
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("as many, at the start") << 10 << true << QString();
+    QTest::newRow("fewer, at the start") << 3 << true
+                                         << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    QTest::newRow("more, at the start")
+        << 12 << true << "The Arabic text beside this collection has more than 10 lines, the collection 10;";
+    QTest::newRow("as many, on a switch") << 10 << false << QString();
+    QTest::newRow("fewer, on a switch") << 3 << false
+                                        << "The Arabic text beside this collection has 3 lines, the collection 10;";
+}
+
+void TestCollections::arabicOfAnotherLengthIsSaid()
+{
+    QFETCH(int, arabicLines);
+    QFETCH(bool, atStart);
+    QFETCH(QString, warning);
+
+    QVERIFY(writeFile(m_arabicFile, arabicTips(arabicLines)));
+    QVERIFY(settings().setShowArabic(true));
+    const QString first = m_fx->env.path(QStringLiteral("first.dat"));
+    if (!atStart) {
+        QVERIFY(writeFile(first, tenTips() + "Tip 11$Source 11*Narrator 11\r\n"));
+        QVERIFY(settings().setCollection(first));
+    }
+    frmTip *w = loadAtFour();
+    QVERIFY(w);
+    if (!atStart) {
+        QTest::qWait(50);
+        QVERIFY(m_warnings.isEmpty()); // no Arabic beside that one: nothing said
+        QVERIFY(w->useCollection(m_fx->dataFile));
+    }
+    if (warning.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'|')));
+        QCOMPARE(shown(), arabic(4) + QStringLiteral("\n\nTip 4"));
+        return;
+    }
+    QTRY_COMPARE(m_warnings.size(), 1);
+    QVERIFY2(m_warnings.first().startsWith(warning), qPrintable(m_warnings.first()));
+    QCOMPARE(shown(), QStringLiteral("Tip 4"));
+    QVERIFY(!w->arabicShown());
 }
 
 // Where the lines are painted: the Arabic paragraph ends at the box's right

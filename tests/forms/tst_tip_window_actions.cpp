@@ -11,6 +11,7 @@
 #include "tip_picture.h"
 #include "tip_announcer.h"
 #include "tip_window_actions.h"
+#include "user_warning.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -26,6 +27,7 @@
 #include <QWheelEvent>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -47,6 +49,8 @@ private slots:
     void optionsChoiceIsInTheHistory();
 
     void copyWithAttribution();
+    void copyOfAHugeTip_data();
+    void copyOfAHugeTip();
     void ctrlCCopiesOnlyTheSelection();
     void nothingToCopyWithoutTips();
 
@@ -204,6 +208,44 @@ void TestTipWindowActions::copyWithAttribution()
     QVERIFY(shown().size() < longSaying.size());
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), longSaying + QStringLiteral("\nNarrated by N (S)"));
+}
+
+// A line up to the limit is copied whole; a longer one is refused and
+// said, rather than held in memory several times over.
+void TestTipWindowActions::copyOfAHugeTip_data()
+{
+    QTest::addColumn<qsizetype>("lineBytes");
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("at the limit") << frmTip::kMaxCopiedBytes << true;
+    QTest::newRow("one byte over") << frmTip::kMaxCopiedBytes + 1 << false;
+}
+
+void TestTipWindowActions::copyOfAHugeTip()
+{
+    QFETCH(qsizetype, lineBytes);
+    QFETCH(bool, copied);
+    const QByteArray attribution("$S*N");
+    const QByteArray saying(lineBytes - attribution.size(), 'x');
+    QVERIFY(m_fx->writeData(saying + attribution + "\r\n"));
+    QStringList told;
+    setUserWarningReceiver([&told](const QString &text) { told << text; });
+    const auto restore = qScopeGuard([] { setUserWarningReceiver({}); });
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    frmTip *w = load(false);
+    QVERIFY(w);
+
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    if (copied) {
+        QVERIFY(told.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(saying) + QStringLiteral("\nNarrated by N (S)"));
+    } else {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.constFirst().startsWith(QStringLiteral("This hadith is too long to copy: it takes 16.0 MB, "
+                                                             "and at most 16 MB are copied.")),
+                 qPrintable(told.constFirst()));
+    }
 }
 
 void TestTipWindowActions::ctrlCCopiesOnlyTheSelection()

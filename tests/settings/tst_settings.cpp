@@ -53,6 +53,8 @@ private slots:
 
     void freshUserDefaults();
     void storedInIsolatedConfig();
+    void homeNotText_data();
+    void homeNotText();
     void roundTrip();
     void keysIgnoreLetterCase();
     void writeReplacesOtherSpellings();
@@ -116,6 +118,70 @@ void TestSettings::storedInIsolatedConfig()
 #else
     QVERIFY2(s.location().startsWith(m_env->root()), qPrintable(s.location()));
     QVERIFY(QFile::exists(s.location()));
+#endif
+}
+
+// A home or config folder whose name is not text: the options are read
+// from and saved into that folder, by its bytes, and nowhere else.
+void TestSettings::homeNotText_data()
+{
+    QTest::addColumn<QByteArray>("home");       // under the scratch folder
+    QTest::addColumn<QByteArray>("configHome"); // empty: unset
+    QTest::addColumn<QByteArray>("folder");     // where the options file is
+
+    QTest::newRow("home") << QByteArray("h\xff") << QByteArray() << QByteArray("h\xff/.config/quenrith");
+    QTest::newRow("config home") << QByteArray("h") << QByteArray("c\xe9") << QByteArray("c\xe9/quenrith");
+}
+
+void TestSettings::homeNotText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("names are text on this system");
+#else
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, folder);
+    const QByteArray root = QFile::encodeName(m_env->root()) + '/';
+    QCOMPARE(::mkdir(root + home, 0700), 0);
+    if (!configHome.isEmpty())
+        QCOMPARE(::mkdir(root + configHome, 0700), 0);
+    if (configHome.isEmpty())
+        QCOMPARE(::mkdir(root + home + "/.config", 0700), 0);
+    QCOMPARE(::mkdir(root + folder, 0700), 0);
+    const QByteArray file = root + folder + "/quenrith.conf";
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray text("[Options]\nStart=7\nShow Hadith At Startup=0\n");
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), text.size());
+        ::close(fd);
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    qputenv("HOME", root + home);
+    if (configHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", root + configHome);
+
+    Settings s(kApp);
+    QVERIFY2(s.problem().isEmpty(), qPrintable(s.problem()));
+    QCOMPARE(s.start(), 7);
+    QCOMPARE(s.showAtStartup(), qint16(0));
+    QVERIFY2(s.setStart(9), qPrintable(s.lastError()));
+    QFile saved;
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QVERIFY(saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(saved.readAll().contains("Start=9"));
+    // Nothing beside it under the name Qt decodes it to.
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(root + (configHome.isEmpty() ? home : configHome))));
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include "isolated_env.h"
 #include "small_tmpfs.h"
 #include "module1.h"
+#include "native_path.h"
 #include "register_startup.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -115,6 +117,8 @@ private slots:
     void directoryFollowsTheEnvironment();
     void entryWrittenForMode1_data() { awkwardPaths(); }
     void entryWrittenForMode1();
+    void homeNotText_data();
+    void homeNotText();
     void validatorAccepts_data() { awkwardPaths(); }
     void validatorAccepts();
     void defaultIsTheRunningProgram();
@@ -291,6 +295,59 @@ void TestAutostart::entryWrittenForMode1()
     QCOMPARE(entryValue(text, QStringLiteral("Type")).value_or(QString()), QStringLiteral("Application"));
     QCOMPARE(entryValue(text, QStringLiteral("X-Quenrith-Autostart")).value_or(QString()),
              QStringLiteral("true"));
+}
+
+// A home or config folder whose name is not text: the entry goes into
+// that folder, by its bytes, and nowhere else.
+void TestAutostart::homeNotText_data()
+{
+    QTest::addColumn<QByteArray>("home");      // under the scratch folder
+    QTest::addColumn<QByteArray>("configHome"); // empty: unset
+    QTest::addColumn<QByteArray>("entryFolder");
+
+    QTest::newRow("home") << QByteArray("h\xff") << QByteArray() << QByteArray("h\xff/.config/autostart");
+    QTest::newRow("config home") << QByteArray("h") << QByteArray("c\xe9") << QByteArray("c\xe9/autostart");
+}
+
+void TestAutostart::homeNotText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("names are text on this system");
+#else
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, entryFolder);
+    const QByteArray root = QFile::encodeName(m_env->root()) + '/';
+    QCOMPARE(::mkdir(root + home, 0700), 0);
+    if (!configHome.isEmpty())
+        QCOMPARE(::mkdir(root + configHome, 0700), 0);
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QStandardPaths::setTestModeEnabled(true);
+    });
+    qputenv("HOME", root + home);
+    if (configHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", root + configHome);
+
+    XdgAutostartLauncher launcher(QStringLiteral("/opt/quenrith/quenrith"), QStringLiteral("quenrith"));
+    const QByteArray entry = root + entryFolder + "/quenrith.desktop";
+    QCOMPARE(launcher.entryPath(), PathFromNative(root + entryFolder) + QStringLiteral("/quenrith.desktop"));
+    StartupResult result = launcher.launch(QString(), 1);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    struct stat st {};
+    QVERIFY(::stat(entry.constData(), &st) == 0 && S_ISREG(st.st_mode));
+    // Nothing beside it under the name Qt decodes it to.
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(root + (configHome.isEmpty() ? home : configHome))));
+    result = launcher.launch(QString(), 0);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(::stat(entry.constData(), &st) != 0);
+#endif
 }
 
 void TestAutostart::validatorAccepts()

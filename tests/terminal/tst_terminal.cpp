@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -73,6 +74,8 @@ private slots:
     void writeFailureIsReported();
     void readerGoneEndsQuietly_data();
     void readerGoneEndsQuietly();
+    void collectionNameNotText_data();
+    void collectionNameNotText();
 };
 
 void TestTerminal::parse_data()
@@ -374,4 +377,52 @@ void TestTerminal::readerGoneEndsQuietly()
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)
+// A collection named by bytes that are not text, each way it can be given:
+// read through what the arguments become.
+void TestTerminal::collectionNameNotText_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("--collection FILE") << QList<QByteArray>{"--print", "--collection", "d\xff/m.dat"} << true;
+    QTest::newRow("--collection=FILE") << QList<QByteArray>{"--collection=d\xff/m.dat"} << true;
+    QTest::newRow("a lone file") << QList<QByteArray>{"d\xff/m.dat"} << true;
+    QTest::newRow("a file named in Latin-1") << QList<QByteArray>{"d\xff/caf\xe9.dat"} << true;
+    QTest::newRow("a lone name that is no file") << QList<QByteArray>{"d\xff/gone.dat"} << false;
+}
+
+void TestTerminal::collectionNameNotText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("names are text on this system");
+#else
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(bool, read);
+    IsolatedEnv env;
+    QCOMPARE(::mkdir("d\xff", 0700), 0);
+    for (const char *name : {"d\xff/m.dat", "d\xff/caf\xe9.dat"}) {
+        QFile f;
+        QVERIFY(f.open(::fopen(name, "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("Mine.$Here*Me\r\n");
+    }
+    QList<QByteArray> all{"quenrith"};
+    all << args;
+    std::vector<char *> argv;
+    for (QByteArray &arg : all)
+        argv.push_back(arg.data());
+    const CommandLine parsed = ParseCommandLine(ArgumentsFromNative(int(argv.size()), argv.data()));
+    if (!read) {
+        QVERIFY(parsed.collection.isEmpty());
+        QCOMPARE(parsed.problems.size(), 1);
+        QVERIFY2(parsed.problems.constFirst().contains(QStringLiteral("d\uFFFD/gone.dat")),
+                 qPrintable(parsed.problems.constFirst()));
+        return;
+    }
+    QVERIFY2(parsed.problems.isEmpty(), qPrintable(parsed.problems.join(u'|')));
+    TipList list;
+    QVERIFY2(LoadTips(parsed.collection, list).ok(), qPrintable(parsed.collection));
+    QCOMPARE(list.item(1), QStringLiteral("Mine.$Here*Me"));
+#endif
+}
+
 #include "tst_terminal.moc"
