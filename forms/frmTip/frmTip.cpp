@@ -217,6 +217,14 @@ QString frmTip::namedFileMessage(const QString &path, const QString &reason)
            + QDir::toNativeSeparators(path);
 }
 
+QString frmTip::chosenCollectionMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The collection chosen before could not be read: ") + reason
+           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
+           + QStringLiteral("\r\n\r\nThe usual collection is shown for now. The chosen file is read again "
+                            "once it is back, unless another is chosen in the Collection menu.");
+}
+
 void frmTip::Form_Load()
 {
     Settings settings;
@@ -228,11 +236,24 @@ void frmTip::Form_Load()
 
     // The Arabic is read first, so the first tip already shows it.
     m_showArabic = settings.showArabic();
-    const QString path = dataFilePath(settings.collection());
+    QString path = dataFilePath(settings.collection());
     m_collectionPath = path;
     if (m_showArabic)
         loadArabicBeside(nullptr); // none there: the English alone, without a word
-    if (!LoadTips(path)) {
+    bool loaded = LoadTips(path);
+    // A collection chosen before that is gone (moved, deleted): the usual one
+    // for this run, and the user told why. The choice stays, so the file is
+    // read again once it is back.
+    if (const QString usual = dataFilePath(); !loaded && path != usual) {
+        const QString gone = chosenCollectionMessage(path, m_lastLoad.reason);
+        QTimer::singleShot(0, this, [this, gone] { NotifyUser(this, gone); });
+        path = usual;
+        m_collectionPath = path;
+        if (m_showArabic)
+            loadArabicBeside(nullptr);
+        loaded = LoadTips(path);
+    }
+    if (!loaded) {
         // An unreadable file says why, rather than claiming it is missing; a
         // file named on the command line is no hadith.dat to place anywhere.
         if (!g_commandLineDataFile.isEmpty() && g_dataFileForTesting.isEmpty())
