@@ -477,14 +477,15 @@ void frmTip::DisplayCurrentTip()
     showFitted(m_ui.Label3, source);
     showFitted(m_ui.Label2, narrator);
     emit tipShown();
+    // A line without "$" is a step in the tips seen like any other.
+    if (!m_showingAgain)
+        emit tipDisplayed(Module1::CurrentIndex);
     if (parts.dollarPos == 0)
         return; // the caret stays where the new text put it
 
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, m_ui.TipText->document()->characterCount() - 1));
     m_ui.TipText->setTextCursor(cursor);
-    if (!m_showingAgain)
-        emit tipDisplayed(Module1::CurrentIndex);
 }
 
 QString frmTip::shownPart(const QString &text, qsizetype limit)
