@@ -510,10 +510,9 @@ void TestOptions::failuresAreShownToTheUser_data()
     QTest::newRow("settings cannot be saved")
         << false << "fails" << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")}
         << 2;
-    QTest::newRow("both") << true << "fails"
-                          << QStringList{QStringLiteral("options could not be saved"),
-                                         QStringLiteral("cannot start")}
-                          << 2;
+    // Nothing unsaved is carried out: the start at login stays as stored.
+    QTest::newRow("not saved, so the launcher is not asked")
+        << true << "fails" << QStringList{QStringLiteral("options could not be saved")} << 2;
     QTest::newRow("saved when tried again") << false << "fails once" << QStringList{QStringLiteral("try again")}
                                             << 1;
 }
@@ -539,7 +538,11 @@ void TestOptions::failuresAreShownToTheUser()
         QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+        // Choices that would change the main window, the index and the
+        // start at login, were they saved.
         QTest::mouseClick(o->ui().Option2, Qt::LeftButton);
+        QTest::mouseClick(o->ui().btn_add, Qt::LeftButton);
+        QTest::mouseClick(o->ui().chLoadHadith, Qt::LeftButton);
         QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
         // Stays open with the reason; nothing else done yet.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -560,6 +563,15 @@ void TestOptions::failuresAreShownToTheUser()
     QVERIFY(frmTip::existing());
     if (store == QLatin1String("fails once"))
         QCOMPARE(stored(kOrder), QStringLiteral("True"));
+    if (store == QLatin1String("fails")) {
+        // The window closed without saving: everything follows what is stored.
+        QCOMPARE(stored(kRandom), QStringLiteral("<none>"));
+        QCOMPARE(main->ui().Methodlblv->text(), QStringLiteral("Random"));
+        QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("4"));
+        QCOMPARE(main->ui().TipText->toPlainText(), QStringLiteral("Tip 4"));
+        QCOMPARE(Module1::CurrentIndex, 4);
+        QVERIFY(m_fx->launcher.modes.isEmpty());
+    }
 }
 
 void TestOptions::worksWithoutTheMainWindow()
