@@ -621,6 +621,9 @@ void TestOptions::modalWindowKeepsTheFocus_data()
         QTest::newRow(tag + "OK right-clicked") << w << "right-click OK" << 1;
         QTest::newRow(tag + "close box of the main window") << w << "close box" << 1;
         QTest::newRow(tag + "Enter typed into the main window") << w << "Enter" << 0;
+        // A screen reader's Press is refused as a click is.
+        QTest::newRow(tag + "Next pressed by a screen reader") << w << "press Next" << 1;
+        QTest::newRow(tag + "OK pressed by a screen reader") << w << "press OK" << 1;
     }
 }
 
@@ -647,6 +650,12 @@ void TestOptions::modalWindowKeepsTheFocus()
         QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
     } else if (intrusion == QLatin1String("right-click OK")) {
         QTest::mouseClick(main->ui().cmdOK, Qt::RightButton);
+    } else if (intrusion.startsWith(QLatin1String("press "))) {
+        QPushButton *button = intrusion.endsWith(QLatin1String("Next")) ? main->ui().cmdNextTip : main->ui().cmdOK;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface && iface->actionInterface());
+        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else if (intrusion == QLatin1String("close box")) {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close); // as from the window manager
@@ -657,7 +666,7 @@ void TestOptions::modalWindowKeepsTheFocus()
 
     QTRY_COMPARE(beepCount(), beeps);
     QTRY_COMPARE(QApplication::activeWindow(), modal);
-    QTest::qWait(50);
+    QTest::qWait(150); // longer than a pressed button takes to click
     QCOMPARE(beepCount(), beeps); // once, and no tug of war after
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frmTip::existing());
