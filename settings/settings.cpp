@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
+#include "key_store.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -74,6 +76,20 @@ QString storedKey(const QSettings &store, const QString &key)
     }
     return {};
 }
+
+// The registry key of the section, as the ordered save sees it.
+class RegistryStore : public KeyStore
+{
+public:
+    explicit RegistryStore(QSettings &store) : m_store(store) {}
+    QStringList keys() const override { return m_store.childKeys(); }
+    void set(const QString &key, const QString &text) override { m_store.setValue(key, text); }
+    void remove(const QString &key) override { m_store.remove(key); }
+    void flush() override { m_store.sync(); }
+
+private:
+    QSettings &m_store;
+};
 
 #else
 
@@ -425,19 +441,8 @@ bool Settings::update(const QList<std::pair<QString, QString>> &values, const QS
     m_error.clear();
 #ifdef Q_OS_WIN
     const auto store = openStore(location());
-    // Other spellings go first, in a sync of their own: the registry keeps
-    // a value's first spelling when it is written over.
-    QStringList gone = removed;
-    for (const auto &[key, text] : values)
-        gone.append(key);
-    for (const QString &key : gone) {
-        for (QString k = storedKey(*store, key); !k.isEmpty(); k = storedKey(*store, key))
-            store->remove(k);
-    }
-    store->sync();
-    for (const auto &[key, text] : values)
-        store->setValue(key, text);
-    store->sync();
+    RegistryStore registry(*store);
+    UpdateKeyStore(registry, values, removed);
     if (store->status() == QSettings::AccessError) {
         m_error = QStringLiteral("the registry could not be written");
         return false;

@@ -5,8 +5,9 @@
 // by one window is seen at the next read anywhere.
 //
 // Keys are found without regard to letter case ("start" finds "Start"), and
-// writing a key replaces any other spelling of it. A stored text that does
-// not convert gives the default and is left as it is.
+// writing a key replaces any other spelling of it (the registry holds one
+// value for all spellings, under the one it was first stored with). A
+// stored text that does not convert gives the default and is left as it is.
 //
 // On Linux the store is an INI file. It is read only when it is a regular
 // file of at most kMaxFileSize bytes; anything else gives the defaults and is
@@ -96,8 +97,11 @@ public:
     bool showFullReference() const;
     bool setShowFullReference(bool value);
 
-    // The options window's choices, saved in one go: the store then holds
-    // all of them or, if the program dies while saving, the earlier set.
+    // The options window's choices, saved in one go: the options file then
+    // holds all of them or, if the program dies while saving, the earlier
+    // set. The registry takes one value at a time; there each is written
+    // over its old one, so a save cut short leaves each old or new, never
+    // gone.
     struct Options {
         qint16 showAtStartup = 1;
         bool random = true;

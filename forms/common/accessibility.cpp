@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextBlock>
@@ -505,7 +506,7 @@ public:
             QAccessibleWidget::doAction(actionName);
             return;
         }
-        if (!widget()->isEnabled())
+        if (!widget()->isEnabled() || ModalGuard::refuse(widget()))
             return;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -639,12 +640,74 @@ public:
             OurWidget::doAction(actionName);
             return;
         }
-        if (widget()->isEnabled())
+        if (widget()->isEnabled() && !ModalGuard::refuse(widget()))
             button()->click(); // as a click does: an option button stays chosen
     }
 
 private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// A push button as Qt describes one, but its Press is refused, with a beep,
+// while another window of the program keeps the focus, as a click is. Not
+// one of Ours: renew() replaces it when a button is described otherwise.
+class PushButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit PushButtonAccessible(QPushButton *b) : QAccessibleWidget(b, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s;
+        if (t == QAccessible::Name) {
+            s = widget()->accessibleName();
+            if (s.isEmpty())
+                s = withoutAccessKey(button()->text());
+        } else if (t == QAccessible::Accelerator) {
+            s = button()->isDefault() ? QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText)
+                                      : button()->shortcut().toString(QKeySequence::NativeText);
+        }
+        return s.isEmpty() ? QAccessibleWidget::text(t) : s;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        s.defaultButton = button()->isDefault();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        if (widget()->isEnabled() && !ModalGuard::refuse(widget()))
+            button()->animateClick();
+    }
+
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        if (actionName == pressAction())
+            return {button()->shortcut().toString()};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
@@ -677,6 +740,11 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         auto *b = qobject_cast<QAbstractButton *>(object);
         if (b && b->isCheckable())
             return new ChoiceAccessible(b);
+    }
+    if (className == QLatin1String("QPushButton")) {
+        auto *b = static_cast<QPushButton *>(object);
+        if (!b->isCheckable() && !b->menu() && qobject_cast<Form *>(b->window()))
+            return new PushButtonAccessible(b);
     }
     return nullptr;
 }

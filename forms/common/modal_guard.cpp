@@ -42,6 +42,19 @@ Form *ModalGuard::keeper()
     return guards.empty() ? nullptr : qobject_cast<Form *>(guards.back()->m_form.data());
 }
 
+bool ModalGuard::refuse(QWidget *target)
+{
+    const auto &guards = engaged();
+    if (guards.empty() || !target)
+        return false;
+    ModalGuard *guard = guards.back();
+    QWidget *top = target->window();
+    if (!guard->m_form || top == guard->m_form || !qobject_cast<Form *>(top))
+        return false;
+    guard->intrusion();
+    return true;
+}
+
 void ModalGuard::engage()
 {
     auto &guards = engaged();

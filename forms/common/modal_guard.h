@@ -27,6 +27,11 @@ public:
     // The shown window that keeps the focus now (the one shown last), or
     // nullptr.
     static Form *keeper();
+    // True, with a beep and the focus handed back, when `target` lies in
+    // another window of the program than the one keeping the focus: what a
+    // click on it gets. For what reaches a control without an event, such
+    // as a screen reader's Press.
+    static bool refuse(QWidget *target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -219,6 +219,14 @@ QString frmTip::namedFileMessage(const QString &path, const QString &reason)
            + ShownPath(path);
 }
 
+QString frmTip::chosenCollectionMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The collection chosen before could not be read: ") + reason
+           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
+           + QStringLiteral("\r\n\r\nThe usual collection is shown for now. The chosen file is read again "
+                            "once it is back, unless another is chosen in the Collection menu.");
+}
+
 void frmTip::Form_Load()
 {
     Settings settings;
@@ -231,9 +239,20 @@ void frmTip::Form_Load()
     // The Arabic is read first, so the first tip already shows it.
     m_showArabic = settings.showArabic();
     m_showFullReference = settings.showFullReference();
-    const QString path = dataFilePath(settings.collection());
+    QString path = dataFilePath(settings.collection());
     m_collectionPath = path;
-    if (!LoadTips(path)) {
+    bool loaded = LoadTips(path);
+    // A collection chosen before that is gone (moved, deleted): the usual one
+    // for this run, and the user told why. The choice stays, so the file is
+    // read again once it is back.
+    if (const QString usual = dataFilePath(); !loaded && path != usual) {
+        const QString gone = chosenCollectionMessage(path, m_lastLoad.reason);
+        QTimer::singleShot(0, this, [this, gone] { NotifyUser(this, gone); });
+        path = usual;
+        m_collectionPath = path;
+        loaded = LoadTips(path);
+    }
+    if (!loaded) {
         // An unreadable file says why, rather than claiming it is missing; a
         // file named on the command line is no hadith.dat to place anywhere.
         if (!g_commandLineDataFile.isEmpty() && g_dataFileForTesting.isEmpty())
@@ -510,14 +529,15 @@ void frmTip::DisplayCurrentTip()
     showFitted(m_ui.Label3, source);
     showFitted(m_ui.Label2, narrator);
     emit tipShown();
+    // A line without "$" is a step in the tips seen like any other.
+    if (!m_showingAgain)
+        emit tipDisplayed(Module1::CurrentIndex);
     if (parts.dollarPos == 0)
         return; // the caret stays where the new text put it
 
     QTextCursor cursor = m_ui.TipText->textCursor();
     cursor.setPosition(qMin(1, int(tip_text::sayingText(m_ui.TipText).size())));
     m_ui.TipText->setTextCursor(cursor);
-    if (!m_showingAgain)
-        emit tipDisplayed(Module1::CurrentIndex);
 }
 
 QString frmTip::shownPart(const QString &text, qsizetype limit)

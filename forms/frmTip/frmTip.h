@@ -91,6 +91,8 @@ public:
     static QString notFoundMessage();
     static QString unreadableMessage(const QString &path, const QString &reason);
     static QString namedFileMessage(const QString &path, const QString &reason);
+    // Told over the window when the collection chosen in the menu is gone.
+    static QString chosenCollectionMessage(const QString &path, const QString &reason);
 
     // How much of a tip the window shows: laying out a saying of millions of
     // characters would freeze it, so longer parts are cut and end in "…".

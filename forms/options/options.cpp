@@ -244,7 +244,11 @@ void options::Command1_Click()
                                                 "be saved, the window then closes without saving them."));
             return;
         }
-        problems << why;
+        // Nothing unsaved is carried out: the main window, the index and
+        // the start at login stay as the stored options have them.
+        WarnUser(this, why + QStringLiteral("\n\nThe window closes; the options stay as they were."));
+        unload();
+        return;
     }
 
     frmTip *tip = frmTip::existing();

@@ -241,6 +241,13 @@ def main():
     print(f"options window: {opts.get_role_name()}")
     if opts.get_role() != Atspi.Role.DIALOG:
         raise Failure(f"the options window has the role {opts.get_role_name()}")
+    # While it keeps the focus, Press on the main window's buttons is
+    # refused as a click on them is: no other tip.
+    press(main_win, "Next Hadith")
+    time.sleep(0.5)  # a pressed button clicks after 0.1 s
+    if value_of(main_win, "Current hadith")[1] != "6":
+        raise Failure("Next was pressed through the options window")
+    print("Press on Next under the options window: refused")
     check_window_roles()
     check_no_hidden(opts)
     for acc in walk(opts):

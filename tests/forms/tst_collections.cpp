@@ -69,6 +69,8 @@ private slots:
     void ownFileNamedNotText();
     void unusableFileChangesNothing_data();
     void unusableFileChangesNothing();
+    void rememberedFileGone_data();
+    void rememberedFileGone();
 
     void showArabic_data();
     void showArabic();
@@ -305,6 +307,49 @@ void TestCollections::unusableFileChangesNothing()
                      && m_warnings.first().endsWith(QDir::toNativeSeparators(named)),
                  qPrintable(m_warnings.first()));
     }
+}
+
+// A file chosen in an earlier run that cannot be read now: the usual
+// collection is shown for this run, the user is told which file and why,
+// and the choice stays, so the file is read again once it is back.
+void TestCollections::rememberedFileGone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("moved away") << "missing" << "there is no such file";
+    QTest::newRow("a folder in its place") << "folder" << "it is a folder";
+}
+
+void TestCollections::rememberedFileGone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString own = m_fx->env.path(QStringLiteral("own.dat"));
+    if (kind == QStringLiteral("folder"))
+        QVERIFY(QDir().mkpath(own));
+    QVERIFY(settings().setCollection(own));
+
+    frmTip *w = loadAtFour();
+    QVERIFY(w);
+    QCOMPARE(shown(), QStringLiteral("Tip 4"));
+    QCOMPARE(w->ui().Totallblv->text(), QStringLiteral("10"));
+    QVERIFY(action("actCollectionEnglish")->isChecked());
+    QTRY_COMPARE(m_warnings.size(), 1);
+    QVERIFY2(m_warnings.first().contains(reason) && m_warnings.first().contains(QDir::toNativeSeparators(own)),
+             qPrintable(m_warnings.first()));
+    QCOMPARE(settings().collection(), own);
+
+    delete w;
+    if (kind == QStringLiteral("folder"))
+        QVERIFY(QDir(own).removeRecursively());
+    QVERIFY(writeFile(own, "Own 1$S1*N1\r\nOwn 2$S2*N2\r\nOwn 3$S3*N3\r\n"));
+    m_warnings.clear();
+    w = load(); // after 3, in order: past the end of three, so the first
+    QVERIFY(w);
+    QCOMPARE(shown(), QStringLiteral("Own 1"));
+    QVERIFY(action("actCollectionOwnFile")->isChecked());
+    QTest::qWait(10);
+    QVERIFY(m_warnings.isEmpty());
 }
 
 // The check item, for each kind of Arabic beside the collection.

@@ -170,6 +170,8 @@ private slots:
     void enterPressesTheFocusedButton();
     void focusAndTabOrder();
     void firstFocusIsShown();
+    void buttonsReadAsQtReadsThem_data();
+    void buttonsReadAsQtReadsThem();
     void everyCaptionFits();
     void registrationFailureDoesNotStopTheLoad();
     void unusableOptionsFile_data();
@@ -924,6 +926,58 @@ void TestFrmTip::failedSaveAtUnloadIsShown()
 #else
     QSKIP("a folder in the lock file's place");
 #endif
+}
+
+// The program describes the window's buttons itself, so that a screen
+// reader's Press can be refused while a modal window keeps the focus; a
+// reader hears them as Qt describes the same button anywhere else.
+void TestFrmTip::buttonsReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("enabled");
+    for (const char *name : {"cmdOK", "cmdNextTip", "options_btn", "About_btn", "btnHelp"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    QTest::newRow("cmdNextTip, disabled") << "cmdNextTip" << false;
+}
+
+void TestFrmTip::buttonsReadAsQtReadsThem()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, enabled);
+    frmTip *w = load(tenTips());
+    QVERIFY(w);
+    auto *ours = w->findChild<QPushButton *>(button);
+    QVERIFY(ours);
+    QWidget elsewhere; // not one of the program's windows
+    auto *twin = new QPushButton(ours->text(), &elsewhere);
+    twin->setAccessibleName(ours->accessibleName());
+    twin->setToolTip(ours->toolTip());
+    twin->setDefault(ours->isDefault());
+    ours->setEnabled(enabled);
+    twin->setEnabled(enabled);
+
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(ours);
+    QAccessibleInterface *b = QAccessible::queryAccessibleInterface(twin);
+    QVERIFY(a && b && a->actionInterface() && b->actionInterface());
+    QCOMPARE(a->role(), b->role());
+    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Accelerator,
+                                       QAccessible::Help})
+        QCOMPARE(a->text(t), b->text(t));
+    QCOMPARE(a->state().defaultButton, b->state().defaultButton);
+    QCOMPARE(a->state().disabled, b->state().disabled);
+    QCOMPARE(a->state().focusable, b->state().focusable);
+    QCOMPARE(a->actionInterface()->actionNames(), b->actionInterface()->actionNames());
+    const QString press = QAccessibleActionInterface::pressAction();
+    QCOMPARE(a->actionInterface()->keyBindingsForAction(press), b->actionInterface()->keyBindingsForAction(press));
+    // Pressed with no other window open, it clicks as Qt's does (Next
+    // stands for all: the others open or close windows).
+    if (button == QLatin1String("cmdNextTip")) {
+        QSignalSpy clicked(ours, &QPushButton::clicked);
+        a->actionInterface()->doAction(press);
+        QCOMPARE(a->state().pressed, enabled);
+        QTest::qWait(150); // longer than a pressed button takes to click
+        QCOMPARE(clicked.size(), enabled ? 1 : 0);
+    }
 }
 
 QTEST_MAIN(TestFrmTip)

@@ -511,10 +511,9 @@ void TestOptions::failuresAreShownToTheUser_data()
     QTest::newRow("settings cannot be saved")
         << false << "fails" << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")}
         << 2;
-    QTest::newRow("both") << true << "fails"
-                          << QStringList{QStringLiteral("options could not be saved"),
-                                         QStringLiteral("cannot start")}
-                          << 2;
+    // Nothing unsaved is carried out: the start at login stays as stored.
+    QTest::newRow("not saved, so the launcher is not asked")
+        << true << "fails" << QStringList{QStringLiteral("options could not be saved")} << 2;
     QTest::newRow("saved when tried again") << false << "fails once" << QStringList{QStringLiteral("try again")}
                                             << 1;
 }
@@ -540,7 +539,11 @@ void TestOptions::failuresAreShownToTheUser()
         QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+        // Choices that would change the main window, the index and the
+        // start at login, were they saved.
         QTest::mouseClick(o->ui().Option2, Qt::LeftButton);
+        QTest::mouseClick(o->ui().btn_add, Qt::LeftButton);
+        QTest::mouseClick(o->ui().chLoadHadith, Qt::LeftButton);
         QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
         // Stays open with the reason; nothing else done yet.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -561,6 +564,15 @@ void TestOptions::failuresAreShownToTheUser()
     QVERIFY(frmTip::existing());
     if (store == QLatin1String("fails once"))
         QCOMPARE(stored(kOrder), QStringLiteral("True"));
+    if (store == QLatin1String("fails")) {
+        // The window closed without saving: everything follows what is stored.
+        QCOMPARE(stored(kRandom), QStringLiteral("<none>"));
+        QCOMPARE(main->ui().Methodlblv->text(), QStringLiteral("Random"));
+        QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("4"));
+        QCOMPARE(tip_text::sayingText(main->ui().TipText), QStringLiteral("Tip 4"));
+        QCOMPARE(Module1::CurrentIndex, 4);
+        QVERIFY(m_fx->launcher.modes.isEmpty());
+    }
 }
 
 void TestOptions::worksWithoutTheMainWindow()
@@ -610,6 +622,9 @@ void TestOptions::modalWindowKeepsTheFocus_data()
         QTest::newRow(tag + "OK right-clicked") << w << "right-click OK" << 1;
         QTest::newRow(tag + "close box of the main window") << w << "close box" << 1;
         QTest::newRow(tag + "Enter typed into the main window") << w << "Enter" << 0;
+        // A screen reader's Press is refused as a click is.
+        QTest::newRow(tag + "Next pressed by a screen reader") << w << "press Next" << 1;
+        QTest::newRow(tag + "OK pressed by a screen reader") << w << "press OK" << 1;
     }
 }
 
@@ -636,6 +651,12 @@ void TestOptions::modalWindowKeepsTheFocus()
         QTest::mouseClick(main->ui().cmdNextTip, Qt::LeftButton);
     } else if (intrusion == QLatin1String("right-click OK")) {
         QTest::mouseClick(main->ui().cmdOK, Qt::RightButton);
+    } else if (intrusion.startsWith(QLatin1String("press "))) {
+        QPushButton *button = intrusion.endsWith(QLatin1String("Next")) ? main->ui().cmdNextTip : main->ui().cmdOK;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface && iface->actionInterface());
+        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else if (intrusion == QLatin1String("close box")) {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close); // as from the window manager
@@ -646,7 +667,7 @@ void TestOptions::modalWindowKeepsTheFocus()
 
     QTRY_COMPARE(beepCount(), beeps);
     QTRY_COMPARE(QApplication::activeWindow(), modal);
-    QTest::qWait(50);
+    QTest::qWait(150); // longer than a pressed button takes to click
     QCOMPARE(beepCount(), beeps); // once, and no tug of war after
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frmTip::existing());

@@ -47,6 +47,8 @@ private slots:
     void backspaceInTheTextBoxDoesNothing();
     void closingStoresTheTipOnScreen();
     void optionsChoiceIsInTheHistory();
+    void lineWithoutSource_data();
+    void lineWithoutSource();
 
     void copyWithAttribution();
     void copyOfAHugeTip_data();
@@ -70,7 +72,8 @@ private slots:
     void newSayingToldToTheFocus();
 
 private:
-    frmTip *load(bool inOrder = true);
+    // In order, the first tip is the one after `start`.
+    frmTip *load(bool inOrder = true, const QString &start = QStringLiteral("0"));
     QString shown() const { return tip_text::sayingText(frmTip::existing()->ui().TipText); }
     QString number() const { return frmTip::existing()->ui().Currentlblv->text(); }
     Settings settings() const { return Settings(Settings::applicationName()); }
@@ -92,10 +95,10 @@ void TestTipWindowActions::cleanup()
     m_fx.reset();
 }
 
-frmTip *TestTipWindowActions::load(bool inOrder)
+frmTip *TestTipWindowActions::load(bool inOrder, const QString &start)
 {
     if (inOrder)
-        settings().saveOptions({1, false, true, QStringLiteral("0")});
+        settings().saveOptions({1, false, true, start});
     frmTip::randomSource().setOverride([] { return 0.35f; }); // tip 4 at random
     frmTip *w = frmTip::instance();
     w->show();
@@ -189,6 +192,52 @@ void TestTipWindowActions::optionsChoiceIsInTheHistory()
     QCOMPARE(number(), QStringLiteral("1"));
     QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(number(), QStringLiteral("7"));
+}
+
+// A line without "$" is a saying alone: it is a step back and forward like
+// any other, and is copied as shown, with no attribution line.
+void TestTipWindowActions::lineWithoutSource_data()
+{
+    QTest::addColumn<QString>("start"); // the stored number; in order, the first tip is the next
+    QTest::addColumn<QString>("keys");  // as in backAndForward
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("copied"); // Ctrl+Shift+C at the end
+
+    const QString alone = QStringLiteral("Saying 2 alone");
+    QTest::newRow("back to it") << "0" << "n n <" << "2 3 2" << alone;
+    QTest::newRow("forward to it") << "0" << "n < >" << "2 1 2" << alone;
+    QTest::newRow("back past it") << "0" << "n n < <" << "2 3 2 1" << "Saying 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("shown first") << "1" << "" << "" << alone;
+    QTest::newRow("shown first, then back to it") << "1" << "n <" << "3 2" << alone;
+}
+
+void TestTipWindowActions::lineWithoutSource()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QString, numbers);
+    QFETCH(QString, copied);
+    QVERIFY(m_fx->writeData("Saying 1$Source 1*Narrator 1\r\n"
+                            "Saying 2 alone\r\n"
+                            "Saying 3$Source 3*Narrator 3\r\n"));
+    frmTip *w = load(true, start);
+    QVERIFY(w);
+    QCOMPARE(number(), QString::number(start.toInt() + 1));
+
+    QStringList seen;
+    for (const QString &key : keys.split(u' ', Qt::SkipEmptyParts)) {
+        if (key == u"n")
+            w->ui().cmdNextTip->click();
+        else if (key == u"<")
+            QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+        else if (key == u">")
+            QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);
+        seen << number();
+        QCOMPARE(shown(), number() == u"2" ? QStringLiteral("Saying 2 alone") : QStringLiteral("Saying ") + number());
+    }
+    QCOMPARE(seen.join(u' '), numbers);
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 void TestTipWindowActions::copyWithAttribution()

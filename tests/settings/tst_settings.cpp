@@ -3,6 +3,7 @@
 
 #include "conversions.h"
 #include "isolated_env.h"
+#include "key_store.h"
 #include "settings.h"
 #include "small_tmpfs.h"
 
@@ -12,11 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest/QTest>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <QThread>
@@ -58,6 +61,8 @@ private slots:
     void roundTrip();
     void keysIgnoreLetterCase();
     void writeReplacesOtherSpellings();
+    void killedRegistrySaveLeavesOldOrNew_data();
+    void killedRegistrySaveLeavesOldOrNew();
     void applicationNameSeparatesStores();
     void unconvertibleGivesDefault_data();
     void unconvertibleGivesDefault();
@@ -235,8 +240,134 @@ void TestSettings::writeReplacesOtherSpellings()
     QVERIFY(s.setStart(5));
     QSettings raw(s.location(), kRawFormat);
     raw.beginGroup(QStringLiteral("Options"));
+#ifdef Q_OS_WIN
+    // The registry holds one value in any letter case, under the spelling it
+    // was first stored with: renaming it would leave a moment without it.
+    QCOMPARE(raw.childKeys().size(), 1);
+    QCOMPARE(raw.childKeys().first().compare(QStringLiteral("Start"), Qt::CaseInsensitive), 0);
+#else
     QCOMPARE(raw.childKeys(), QStringList{QStringLiteral("Start")});
+#endif
     QCOMPARE(s.start(), 5);
+}
+
+namespace {
+
+// A store as the registry keeps one: a name is found in any letter case,
+// and a value written over keeps the spelling it was first stored with.
+// Each change is kept as what a save killed right after it would leave.
+class RegistryLikeStore : public KeyStore
+{
+public:
+    using Values = QMap<QString, QString>;
+
+    explicit RegistryLikeStore(const Values &values) : m_values(values) { states.append(values); }
+
+    QStringList keys() const override { return m_values.keys(); }
+    void set(const QString &key, const QString &text) override
+    {
+        const QString stored = find(m_values, key);
+        m_values[stored.isEmpty() ? key : stored] = text;
+        states.append(m_values);
+    }
+    void remove(const QString &key) override
+    {
+        m_values.remove(find(m_values, key));
+        states.append(m_values);
+    }
+    void flush() override {}
+
+    static QString find(const Values &values, const QString &key)
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                return it.key();
+        }
+        return {};
+    }
+    static std::optional<QString> value(const Values &values, const QString &key)
+    {
+        const QString stored = find(values, key);
+        return stored.isEmpty() ? std::nullopt : std::optional<QString>(values.value(stored));
+    }
+
+    QList<Values> states;
+
+private:
+    Values m_values;
+};
+
+// "key=text" pairs.
+RegistryLikeStore::Values valuesFrom(const QStringList &pairs)
+{
+    RegistryLikeStore::Values values;
+    for (const QString &pair : pairs)
+        values.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    return values;
+}
+
+} // namespace
+
+// A save on Windows cut short after any single change of the registry: each
+// key then holds its old value or its new one, never none; once done, the
+// new set alone.
+void TestSettings::killedRegistrySaveLeavesOldOrNew_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("removed");
+
+    const QStringList options{"Show Hadith At Startup=0", "Random=False", "Order=True", "Start=3"};
+    QTest::newRow("nothing stored before") << QStringList{} << options << QStringList{};
+    QTest::newRow("the same spellings")
+        << QStringList{"Show Hadith At Startup=1", "Random=True", "Order=False", "Start=1", "FirstTime=False"}
+        << options << QStringList{};
+    QTest::newRow("other spellings") << QStringList{"random=True", "ORDER=False", "start=1"} << options
+                                     << QStringList{};
+    QTest::newRow("a key dropped") << QStringList{"Text Size=12", "Start=1"} << QStringList{"Start=2"}
+                                   << QStringList{"Text Size"};
+    QTest::newRow("a key dropped in another spelling")
+        << QStringList{"text SIZE=12", "Random=True"} << QStringList{} << QStringList{"Text Size"};
+}
+
+void TestSettings::killedRegistrySaveLeavesOldOrNew()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, removed);
+    const RegistryLikeStore::Values old = valuesFrom(before);
+    const RegistryLikeStore::Values wanted = valuesFrom(written);
+    QList<std::pair<QString, QString>> values;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        values.append({it.key(), it.value()});
+
+    RegistryLikeStore store(old);
+    UpdateKeyStore(store, values, removed);
+
+    const QStringList keys = old.keys() + wanted.keys() + removed;
+    for (qsizetype change = 0; change < store.states.size(); ++change) {
+        const RegistryLikeStore::Values &state = store.states.at(change);
+        for (const QString &key : keys) {
+            const std::optional<QString> now = RegistryLikeStore::value(state, key);
+            const std::optional<QString> was = RegistryLikeStore::value(old, key);
+            std::optional<QString> will = RegistryLikeStore::value(wanted, key);
+            if (!will && !removed.contains(key, Qt::CaseInsensitive))
+                will = was;
+            QVERIFY2(now == was || now == will,
+                     qPrintable(QStringLiteral("%1 reads %2 after %3 changes")
+                                    .arg(key, now.value_or(QStringLiteral("nothing")))
+                                    .arg(change)));
+        }
+    }
+    const RegistryLikeStore::Values &last = store.states.last();
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        QCOMPARE(RegistryLikeStore::value(last, it.key()), std::optional<QString>(it.value()));
+    for (const QString &key : std::as_const(removed))
+        QVERIFY(!RegistryLikeStore::value(last, key));
+    for (auto it = old.cbegin(); it != old.cend(); ++it) {
+        if (!RegistryLikeStore::value(wanted, it.key()) && !removed.contains(it.key(), Qt::CaseInsensitive))
+            QCOMPARE(RegistryLikeStore::value(last, it.key()), std::optional<QString>(it.value()));
+    }
 }
 
 void TestSettings::applicationNameSeparatesStores()

@@ -76,6 +76,7 @@ private slots:
     void readerGoneEndsQuietly();
     void collectionNameNotText_data();
     void collectionNameNotText();
+    void helpSaysWhichCollectionIsRead();
 };
 
 void TestTerminal::parse_data()
@@ -374,6 +375,26 @@ void TestTerminal::readerGoneEndsQuietly()
     QCOMPARE(code, 0);
     QCOMPARE(e.text(), QString());
 #endif
+}
+
+// Every place the collection may come from, in the order they count, and
+// that the terminal mode leaves the window's own choice out.
+void TestTerminal::helpSaysWhichCollectionIsRead()
+{
+    const QString help = HelpText().simplified();
+    const QStringList inOrder{
+        QStringLiteral("FILE when given"),
+        QStringLiteral("last chosen in its Collection menu"),
+        QStringLiteral("$XDG_DATA_HOME/quenrith/hadith.dat"),
+        QStringLiteral("hadith.dat in the program's own folder"),
+        QStringLiteral("--print reads no settings"),
+    };
+    qsizetype from = 0;
+    for (const QString &words : inOrder) {
+        const qsizetype at = help.indexOf(words, from);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("'%1' not found in order in: %2").arg(words, help)));
+        from = at + words.size();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)
