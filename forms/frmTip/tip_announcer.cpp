@@ -20,6 +20,7 @@ TipAnnouncer::TipAnnouncer(frmTip *window)
     m_notice->setFocusPolicy(Qt::NoFocus);
     m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_notice->setGeometry(0, 0, 0, 0);
+    m_label->setGeometry(0, 0, 0, 0);
     accessibility::describeAsNotification(m_notice);
     m_notice->hide(); // nothing told yet
     connect(window, &frmTip::tipShown, this, &TipAnnouncer::tipShown);
