@@ -8,6 +8,7 @@
 #   narrator and source, and the focus stays on the button;
 # - Tab through the main window and the options window speaks each
 #   control's name, role, state and value;
+# - so do Alt+Left and Alt+Right, and a later start naming a collection;
 # - the options' OK speaks the saying chosen there, after the focus.
 # Skipped (77) only where Orca is not installed (scripts/deps.sh installs it).
 # Usage: e2e_screen_reader.sh <quenrith executable>
@@ -179,6 +180,16 @@ what="Enter on Next Hadith"
 expect_heard "$at" "Saying 5" "Narrated by Narrator 5 (Source 5)"
 expect_not_heard "$at" "button"
 kill -0 "$APP_PID" 2>/dev/null || fail_with_output "Enter on Next Hadith closed the program"
+# Back and Forward, on the same button.
+at=$(mark)
+press alt+Left
+what="Alt+Left"
+expect_heard "$at" "Saying 4" "Narrated by Narrator 4 (Source 4)"
+at=$(mark)
+press alt+Right
+what="Alt+Right"
+expect_heard "$at" "Saying 5" "Narrated by Narrator 5 (Source 5)"
+expect_not_heard "$at" "button"
 at=$(mark)
 press Tab
 what="Tab after Next Hadith"
@@ -248,6 +259,15 @@ what="the options' OK"
 wait_gone "Quenrith options" 30 || fail "the options window stayed"
 focus_window "$main" # as a window manager does
 expect_heard "$at" "Quenrith Version 1.0 frame" "Options push button" "Saying 3" "Narrated by Narrator 3 (Source 3)"
+
+# A later start naming another collection: the window shows the tip with
+# the same number from it, and speaks it.
+for i in 1 2 3 4; do printf 'Other %s$Book %s*Teller %s\r\n' "$i" "$i" "$i"; done >"$E2E_TMP/other.dat"
+at=$(mark)
+timeout 30 "$E2E_TMP/prog/quenrith" --collection "$E2E_TMP/other.dat" >"$E2E_TMP/second.txt" 2>&1 \
+    || { cat "$E2E_TMP/second.txt" >&2; fail "the later start failed"; }
+what="a later start"
+expect_heard "$at" "Other 3" "Narrated by Teller 3 (Book 3)"
 
 press Escape # OK
 wait_exit 30
