@@ -763,8 +763,9 @@ void describeAsNotification(QWidget *notice)
 
 void announce(QWidget *notice, QLabel *label, const QString &text)
 {
-    // Hidden while the text changes, so a reader never reads half of it;
-    // showing it again is the event an AT-SPI reader speaks.
+    // Qt tells AT-SPI readers of a widget shown (its "showing" state set),
+    // which Orca speaks for a notification, with the labels in it. The text
+    // changes while it is hidden, so what is shown is whole.
     notice->hide();
     label->setText(text);
     notice->show();

@@ -5,10 +5,10 @@
 # synthesizer, written to a file; no sound device is needed. Orca's debug
 # record (what it sent to speech, and why) is shown on a failure.
 # - Alt+N, Space and Enter on Next Hadith speak the new saying, then its
-#   narrator and source, and the focus stays on the button;
+#   narrator and source, and the focus stays on the button; so do
+#   Alt+Left and Alt+Right, and a later start naming a collection;
 # - Tab through the main window and the options window speaks each
 #   control's name, role, state and value;
-# - so do Alt+Left and Alt+Right, and a later start naming a collection;
 # - the options' OK speaks the saying chosen there, after the focus.
 # Skipped (77) only where Orca is not installed (scripts/deps.sh installs it).
 # Usage: e2e_screen_reader.sh <quenrith executable>
