@@ -67,7 +67,7 @@ GLib.timeout_add_seconds(200, Atspi.event_quit)
 Atspi.event_main()
 EOF
 listener=$!
-trap 'kill "$listener" 2>/dev/null; e2e_cleanup' EXIT # not waited for on a failure
+trap 'kill "$listener" 2>/dev/null || true; e2e_cleanup' EXIT # not waited for on a failure
 for _ in $(seq 100); do grep -q listening "$E2E_TMP/heard.txt" 2>/dev/null && break; sleep 0.1; done
 
 main=""

@@ -42,9 +42,21 @@ printf '[Options]\nOrder=True\nRandom=False\nStart=1\nFirstTime=False\nShow Hadi
 # null driver.
 SPEECHD_PID=""
 ORCA_PID=""
+# Ends a process of ours: asked first, then made to (Orca caught in
+# starting its speech does not answer the asking).
+stop() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || return 0
+    local _
+    for _ in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
 cleanup_reader() {
-    [ -n "$ORCA_PID" ] && kill "$ORCA_PID" 2>/dev/null
-    [ -n "$SPEECHD_PID" ] && kill "$SPEECHD_PID" 2>/dev/null
+    stop "$ORCA_PID"
+    stop "$SPEECHD_PID"
     e2e_cleanup
 }
 trap cleanup_reader EXIT
