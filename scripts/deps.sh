@@ -11,6 +11,8 @@ deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)
 # What a screen reader reads (AT-SPI on a private bus) and a real window manager.
 deps_test+=(dbus at-spi2-core gir1.2-atspi-2.0 python3-gi openbox imagemagick)
+# What a screen reader speaks: Orca itself, and the speech server it talks to.
+deps_test+=(orca speech-dispatcher)
 # Looks of dark desktops that tst_contrast draws the windows under: the
 # Adwaita-Dark style and the GTK platform theme.
 deps_test+=(adwaita-qt6 qt6-gtk-platformtheme)

@@ -34,6 +34,7 @@ constexpr char kLanguages[] = "quenrithLanguages";
 constexpr char kNumber[] = "quenrithNumber";
 constexpr char kGroup[] = "quenrithGroup"; // on a control: the frame it is read inside
 constexpr char kGroupFrame[] = "quenrithGroupFrame";
+constexpr char kNotification[] = "quenrithNotification";
 
 // Marks the descriptions made here, so renew() knows them.
 class Ours
@@ -522,6 +523,12 @@ public:
     }
 };
 
+class NotificationAccessible : public OurWidget
+{
+public:
+    explicit NotificationAccessible(QWidget *w) : OurWidget(w, QAccessible::Notification) {}
+};
+
 class PictureAccessible : public OurWidget
 {
 public:
@@ -726,6 +733,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     }
     if (className == QLatin1String("QLabel") && object->property(kCaption).isValid())
         return new ValueAccessible(static_cast<QLabel *>(object));
+    if (object->property(kNotification).toBool())
+        return new NotificationAccessible(static_cast<QWidget *>(object));
     if (object->property(kPicture).toBool())
         return new PictureAccessible(static_cast<QWidget *>(object));
     if (object->property(kLanguages).toBool()) {
@@ -811,6 +820,31 @@ void groupUnder(QGroupBox *frame, const QList<QWidget *> &members)
         w->setProperty(kGroup, frame->objectName());
         renew(w);
     }
+}
+
+void describeAsNotification(QWidget *notice)
+{
+    install();
+    notice->setProperty(kNotification, true);
+    renew(notice);
+}
+
+void announce(QWidget *notice, QLabel *label, const QString &text)
+{
+    // Qt tells AT-SPI readers of a widget shown (its "showing" state set),
+    // which Orca speaks for a notification, with the labels in it. The text
+    // changes while it is hidden, so what is shown is whole.
+    notice->hide();
+    label->setText(text);
+    notice->show();
+#ifdef Q_OS_WIN
+    // Qt's UI Automation bridge raises a notification event, with the text
+    // to speak, for a change of value given as text; it has no event for a
+    // notification shown. (Not on Linux: the AT-SPI bridge warns of a
+    // value change from an object without a value.)
+    QAccessibleValueChangeEvent told(notice, text);
+    QAccessible::updateAccessibility(&told);
+#endif
 }
 
 void renew(QObject *object)

@@ -14,7 +14,9 @@
 // - controls that lie over a titled frame without being in it are read
 //   inside it, so a reader names the frame as their group;
 // - the saying's text box tells the language of each paragraph, so the
-//   Arabic above an English saying is spoken as Arabic.
+//   Arabic above an English saying is spoken as Arabic;
+// - a notice is a notification: shown again, what its label says is
+//   spoken wherever the focus is.
 
 #include <QList>
 
@@ -24,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QPlainTextEdit;
+class QString;
 class QWidget;
 
 namespace quenrith::accessibility {
@@ -55,6 +58,16 @@ void groupUnder(QGroupBox *frame, const QList<QWidget *> &members);
 // `box` (read-only plain text) tells a reader each paragraph's language,
 // from the script of its letters: Arabic "ar", Latin "en".
 void tellLanguages(QPlainTextEdit *box);
+
+// `notice` (a widget holding a label, taking no focus) is described as a
+// notification.
+void describeAsNotification(QWidget *notice);
+
+// `notice` (see describeAsNotification) is shown again, its label now
+// saying `text`: AT-SPI readers (Orca) speak a notification shown, with
+// the labels in it; UI Automation readers (Narrator, NVDA) are sent the
+// text in a notification event. The focus stays where it is.
+void announce(QWidget *notice, QLabel *label, const QString &text);
 
 // Drops a description made before the object was fully built, so the next
 // one asked for is the program's own.

@@ -1,52 +1,63 @@
 #include "tip_announcer.h"
 
+#include "accessibility.h"
+#include "controls.h"
 #include "frmTip.h"
+#include "tip_attribution.h"
 #include "tip_text_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 namespace quenrith {
 
-TipAnnouncer::TipAnnouncer(frmTip *window) : QObject(window), m_window(window)
+TipAnnouncer::TipAnnouncer(frmTip *window)
+    : QObject(window), m_window(window), m_notice(new QWidget(window)), m_label(new QLabel(m_notice))
 {
+    m_notice->setObjectName(QStringLiteral("tipNotice"));
+    m_label->setObjectName(QStringLiteral("tipNoticeText"));
+    m_label->setTextFormat(Qt::PlainText); // a saying is never markup
+    m_notice->setFocusPolicy(Qt::NoFocus);
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->setGeometry(0, 0, 0, 0);
+    m_label->setGeometry(0, 0, 0, 0);
+    accessibility::describeAsNotification(m_notice);
+    m_notice->hide(); // nothing told yet
     connect(window, &frmTip::tipShown, this, &TipAnnouncer::tipShown);
     connect(qApp, &QApplication::focusChanged, this, &TipAnnouncer::focusChanged);
 }
 
 void TipAnnouncer::tipShown()
 {
-    // The saying as the box shows it, the Arabic above the English too.
-    m_pending = tip_text::sayingText(m_window->ui().TipText);
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == m_window)
-        tell(focus);
-    // Otherwise (the options window still has the focus) it is told when
-    // the focus comes back.
+    // The saying as the box shows it (the Arabic above the English too),
+    // then who narrated it and where it is found, as the labels show them.
+    // The full reference under the saying is not said twice.
+    TipParts parts;
+    parts.saying = tip_text::sayingText(m_window->ui().TipText);
+    parts.narrator = fullText(m_window->ui().Label2);
+    parts.source = fullText(m_window->ui().Label3);
+    m_pending = TipWithAttribution(parts);
+    if (m_window->isActiveWindow())
+        tell();
+    // Otherwise when the focus comes back to the window.
 }
 
-void TipAnnouncer::focusChanged(QWidget *old, QWidget *now)
+void TipAnnouncer::focusChanged(QWidget *, QWidget *now)
 {
-    if (old && old == m_told)
-        untell();
+    // Told once the focus has been told (Qt tells a reader of the new focus
+    // after this signal): a reader that spoke the saying first would stop
+    // to say where the focus is.
     if (!m_pending.isEmpty() && now && now->window() == m_window)
-        tell(now);
+        QMetaObject::invokeMethod(this, &TipAnnouncer::tell, Qt::QueuedConnection);
 }
 
-void TipAnnouncer::tell(QWidget *control)
+void TipAnnouncer::tell()
 {
-    untell();
-    m_told = control;
-    // A changed description on the focused object is what a reader speaks.
-    control->setAccessibleDescription(m_pending);
+    if (m_pending.isEmpty())
+        return; // told already
+    accessibility::announce(m_notice, m_label, m_pending);
     m_pending.clear();
-}
-
-void TipAnnouncer::untell()
-{
-    if (m_told)
-        m_told->setAccessibleDescription(QString());
-    m_told = nullptr;
 }
 
 } // namespace quenrith

@@ -1,15 +1,16 @@
 #pragma once
-// Screen readers speak what changes on the focused control, not on the
-// others. When the main window shows another saying (Next, Back, Forward,
-// the options' OK, another collection), the saying becomes the accessible
-// description of the control that has the focus there (at once, or when
-// the focus comes back to the window), and is taken off again when the
-// focus leaves it. Nothing on screen changes.
+// Screen readers speak a new saying (Next, Back, Forward, the options' OK,
+// another collection, a later start) without the focus moving: the window
+// holds a notice, read as a notification, that is shown again with the
+// saying and its narrator and source. When the window is not the active
+// one (the options window still has the focus), it is shown when the
+// window becomes active again, after the reader has said where the focus
+// is. Nothing on screen changes: the notice has no size.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace quenrith {
@@ -23,18 +24,19 @@ class TipAnnouncer : public QObject
 public:
     explicit TipAnnouncer(frmTip *window);
 
-    // The control now describing the saying, if any (tests).
-    QWidget *describing() const { return m_told; }
+    // The notice and its label, which holds what was last told (tests).
+    QWidget *notice() const { return m_notice; }
+    QLabel *told() const { return m_label; }
 
 private:
     void tipShown();
     void focusChanged(QWidget *old, QWidget *now);
-    void tell(QWidget *control);
-    void untell();
+    void tell();
 
     frmTip *m_window;
+    QWidget *m_notice;
+    QLabel *m_label;
     QString m_pending;
-    QPointer<QWidget> m_told;
 };
 
 } // namespace quenrith

@@ -23,8 +23,9 @@ mkdir -p "$XDG_CONFIG_HOME/quenrith"
 printf '[Options]\nOrder=True\nRandom=False\nStart=1\nFirstTime=False\nShow Hadith At Startup=0\n' \
     >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 
-# What a screen reader hears: the description changes, recorded as they
-# arrive from the start (the program asks at its start what is listened to).
+# What a screen reader hears: the notifications shown, with the labels in
+# them, and the focus moving, recorded as they arrive from the start (the
+# program asks at its start what is listened to).
 "$py" -B - "$E2E_TMP/heard.txt" <<'EOF' &
 import sys
 import gi
@@ -35,20 +36,38 @@ Atspi.init()
 out = open(sys.argv[1], "w", encoding="utf-8")
 
 def heard(event):
+    try:
+        tell(event)
+    except GLib.Error:  # an object gone meanwhile (a menu closed)
+        pass
+
+def tell(event):
     src = event.source
-    focused = src.get_state_set().contains(Atspi.StateType.FOCUSED)
-    out.write(f"{src.get_role_name()}|{src.get_name()}|{'focused' if focused else 'unfocused'}|"
-              + (src.get_description() or "").replace("\n", "/") + "\n")
+    if not event.detail1 or event.type.startswith("object:property-change"):
+        return
+    if event.type.startswith("object:state-changed:focused"):
+        out.write(f"focused|{src.get_role_name()}|{src.get_name()}\n")
+        out.flush()
+        return
+    if src.get_role() != Atspi.Role.NOTIFICATION:
+        return
+    labels = [src.get_child_at_index(i) for i in range(src.get_child_count())]
+    said = "|".join(l.get_name() for l in labels if l is not None and l.get_role() == Atspi.Role.LABEL)
+    out.write(f"{src.get_role_name()}|" + said.replace("\n", "/") + "\n")
     out.flush()
 
 listener = Atspi.EventListener.new(heard)
-listener.register("object:property-change:accessible-description")
+listener.register("object:state-changed:showing")
+listener.register("object:state-changed:focused")
+# As a screen reader does: the names cached here are renewed when they change.
+listener.register("object:property-change:accessible-name")
 out.write("listening\n")
 out.flush()
 GLib.timeout_add_seconds(200, Atspi.event_quit)
 Atspi.event_main()
 EOF
 listener=$!
+trap 'kill "$listener" 2>/dev/null || true; e2e_cleanup' EXIT # not waited for on a failure
 for _ in $(seq 100); do grep -q listening "$E2E_TMP/heard.txt" 2>/dev/null && break; sleep 0.1; done
 
 main=""
@@ -145,12 +164,17 @@ expect_copied 'قول 2\nSaying 2\nNarrated by Narrator 2 (Source 2)' "Show Arab
 read_out=$(spoken) || fail "the text box could not be read: $read_out"
 [ "$read_out" = "$(printf '[ar] قول 2\n[en] Saying 2')" ] || fail "a screen reader reads '$read_out'"
 echo "a screen reader reads: $read_out"
+before=$(wc -l <"$E2E_TMP/heard.txt")
 press alt+n
 expect_copied 'قول 3\nSaying 3\nNarrated by Narrator 3 (Source 3)' "Next with both shown"
-# The focused control (an access key moves no focus) is told the new saying.
-told='|focused|قول 3//Saying 3'
-for _ in $(seq 100); do grep -qF "$told" "$E2E_TMP/heard.txt" && break; sleep 0.1; done
-grep -F "$told" "$E2E_TMP/heard.txt" || fail_with_output "after Next a screen reader heard: $(grep -v unfocused "$E2E_TMP/heard.txt")"
+# A notification is shown with the new saying, the Arabic first, then its
+# narrator and source (e2e_screen_reader hears Orca speak it).
+told='notification|قول 3//Saying 3/Narrated by Narrator 3 (Source 3)'
+for _ in $(seq 100); do grep -qxF "$told" "$E2E_TMP/heard.txt" && break; sleep 0.1; done
+grep -xF "$told" "$E2E_TMP/heard.txt" || fail_with_output "after Next a screen reader heard: $(cat "$E2E_TMP/heard.txt")"
+# An access key moves no focus.
+moved=$(tail -n +"$((before + 1))" "$E2E_TMP/heard.txt" | grep '^focused|' || true)
+[ -z "$moved" ] || fail "Alt+N moved the focus: $moved"
 # F1 opens the help, which names the menu's entries.
 press F1
 help=$(wait_window "Help!" 30) || fail_with_output "F1 opened no help window"

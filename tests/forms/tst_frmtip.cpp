@@ -809,6 +809,8 @@ void TestFrmTip::everyCaptionFits()
             continue;
         if (c->objectName() == QLatin1String("Label2") || c->objectName() == QLatin1String("Label3"))
             continue; // these show data of any length
+        if (c->objectName() == QLatin1String("tipNoticeText"))
+            continue; // for screen readers, never drawn
         QVERIFY2(TwipLayout::captionFits(c, c->size()), qPrintable(c->objectName()));
         // Inside its parent too.
         QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(c->objectName()));

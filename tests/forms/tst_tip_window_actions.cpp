@@ -68,8 +68,9 @@ private slots:
     void shiftF10OpensTheMenu();
     void f1OpensTheHelp();
     void helpNamesEveryKey();
-    void newSayingToldToTheFocus_data();
-    void newSayingToldToTheFocus();
+    void newSayingAnnounced_data();
+    void newSayingAnnounced();
+    void newSayingToldWhenTheWindowIsBack();
 
 private:
     // In order, the first tip is the one after `start`.
@@ -106,6 +107,9 @@ frmTip *TestTipWindowActions::load(bool inOrder, const QString &start)
     if (!QTest::qWaitForWindowActive(w))
         return nullptr;
     w->ui().Picture1->setFocus();
+    // The first saying told to screen readers, as the window came.
+    if (w->tips().count() > 0 && !QTest::qWaitFor([w] { return w->announcer()->notice()->isVisible(); }))
+        return nullptr;
     return w;
 }
 
@@ -571,21 +575,48 @@ void TestTipWindowActions::helpNamesEveryKey()
         QVERIFY2(keys.contains(entry), qPrintable(entry));
 }
 
-// A screen reader speaks a changed description of the focused control: the
-// new saying goes there, and comes off when the focus moves on.
-void TestTipWindowActions::newSayingToldToTheFocus_data()
+namespace {
+
+// The notice's label each time the notice is shown: with the show, Qt
+// tells screen readers of a notification shown (the platform's own event
+// is not seen here; e2e_screen_reader hears Orca speak it).
+class ShowsOfTheNotice : public QObject
+{
+public:
+    explicit ShowsOfTheNotice(const frmTip *w) : m_announcer(w->announcer())
+    {
+        m_announcer->notice()->installEventFilter(this);
+    }
+    QStringList told;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_announcer->notice() && event->type() == QEvent::Show)
+            told << m_announcer->told()->text();
+        return false;
+    }
+
+private:
+    const TipAnnouncer *m_announcer;
+};
+
+} // namespace
+
+// A screen reader speaks a notification shown, wherever the focus is: the
+// new saying with its narrator and source, once, and the focus stays.
+void TestTipWindowActions::newSayingAnnounced_data()
 {
     QTest::addColumn<QString>("focus"); // where the focus is when the step is taken
     QTest::addColumn<QString>("step");  // "n" Next, "<" Alt+Left
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("Next, on the Next button") << "cmdNextTip" << "n" << "Tip 2";
-    QTest::newRow("Alt+Left, on the picture") << "Picture1" << "<" << "Tip 1";
-    QTest::newRow("Alt+Left, in the text box") << "TipText" << "<" << "Tip 1";
+    QTest::newRow("Next, on the Next button") << "cmdNextTip" << "n" << "Tip 2\nNarrated by Narrator 2 (Source 2)";
+    QTest::newRow("Alt+Left, on the picture") << "Picture1" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("Alt+Left, in the text box") << "TipText" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
 }
 
-
-void TestTipWindowActions::newSayingToldToTheFocus()
+void TestTipWindowActions::newSayingAnnounced()
 {
     QFETCH(QString, focus);
     QFETCH(QString, step);
@@ -598,27 +629,61 @@ void TestTipWindowActions::newSayingToldToTheFocus()
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
+    ShowsOfTheNotice shows(w);
     if (step == QStringLiteral("n"))
         QTest::keyClick(target, Qt::Key_N, Qt::AltModifier);
     else
         QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE(shown(), told); // a button's access key clicks it a moment later
+    QTRY_COMPARE(shows.told, QStringList{told}); // a button's access key clicks it a moment later
     QCOMPARE(QApplication::focusWidget(), target);
-    // What the reader is told of (the event it speaks is Qt's own, sent
-    // with the change; the end-to-end test hears it through AT-SPI).
-    QCOMPARE(target->accessibleDescription(), told);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
-    QVERIFY(iface);
-    QCOMPARE(iface->text(QAccessible::Description), told);
-    QCOMPARE(w->announcer()->describing(), target);
-    // Nothing on screen changed: the tooltips are as they were.
-    QCOMPARE(w->ui().cmdNextTip->toolTip(), QStringLiteral("Alt+N"));
+    // Read as a notification, yet nothing on screen: no size, no click.
+    QWidget *notice = w->announcer()->notice();
+    QVERIFY(notice->isVisible());
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(notice);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Notification);
+    QVERIFY(notice->geometry().isEmpty());
+    QCOMPARE(notice->focusPolicy(), Qt::NoFocus);
+    QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Its label is what a reader reads in it, the saying never as markup.
+    QCOMPARE(w->announcer()->told()->parentWidget(), notice);
+    QCOMPARE(w->announcer()->told()->textFormat(), Qt::PlainText);
+}
 
-    // Gone when the focus moves on; the next control is not told the old one.
-    w->ui().cmdOK->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui().cmdOK));
-    QCOMPARE(target->accessibleDescription(), QString());
-    QCOMPARE(w->ui().cmdOK->accessibleDescription(), QString());
+// With the help (or the options window) in front, the saying is told when
+// the window is active again, after the focus: Qt tells a reader of the
+// focus when focusChanged has been emitted, and a reader speaking the
+// focus would cut the saying short.
+void TestTipWindowActions::newSayingToldWhenTheWindowIsBack()
+{
+    frmTip *w = load();
+    QVERIFY(w);
+    w->ui().cmdNextTip->setFocus();
+    QTest::keyClick(w->ui().cmdNextTip, Qt::Key_F1);
+    QTRY_VERIFY(Form1::existing() && Form1::existing()->isActiveWindow());
+
+    ShowsOfTheNotice shows(w);
+    w->ui().cmdNextTip->click();
+    QCOMPARE(shown(), QStringLiteral("Tip 2"));
+    if (w->isActiveWindow()) { // Wine hands the focus back now and then
+        delete Form1::existing();
+        QSKIP("the window was active again at once");
+    }
+    QTest::qWait(50);
+    QCOMPARE(shows.told, QStringList());
+
+    qsizetype toldAsTheFocusCame = -1;
+    const auto watching = connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
+        if (now == w->ui().cmdNextTip)
+            toldAsTheFocusCame = shows.told.size();
+    });
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(shows.told, QStringList{QStringLiteral("Tip 2\nNarrated by Narrator 2 (Source 2)")});
+    disconnect(watching);
+    QCOMPARE(toldAsTheFocusCame, 0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui().cmdNextTip));
+    delete Form1::existing();
 }
 
 QTEST_MAIN(TestTipWindowActions)
