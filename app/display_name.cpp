@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <cstddef>
+
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +36,7 @@ QString pathDigest(const QString &prefix, const QByteArray &path)
     return prefix + QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16));
 }
 
+#ifdef Q_OS_UNIX
 // A local X server listens at /tmp/.X11-unix/X<number> (and, on Linux, at
 // the same name in the abstract namespace).
 QString localXSocketPart(const QByteArray &path)
@@ -44,6 +47,7 @@ QString localXSocketPart(const QByteArray &path)
         return u'_' + QString::number(match.captured(1).toUInt());
     return pathDigest(QStringLiteral("x-"), path);
 }
+#endif
 
 int xConnectionSocket()
 {

@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -280,7 +282,8 @@ public:
     ~Listener() override
     {
         // The starts still waiting see the copy close, and ask again.
-        for (QLocalSocket *socket : std::as_const(m_asking))
+        const QHash<quint64, QLocalSocket *> asking = std::exchange(m_asking, {});
+        for (QLocalSocket *socket : asking)
             socket->abort();
 #ifdef Q_OS_UNIX
         delete m_notifier;
@@ -394,6 +397,8 @@ private:
             answer(id, kEnding);
             return;
         }
+        // One request a connection.
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         socket->write(kWait);
         socket->flush();
         RunningCopy *copy = m_copy;
@@ -503,6 +508,10 @@ RunningCopy::Claim RunningCopy::claim(const Request &request)
             if (takeName(&claim))
                 return claim;
             // Another start took the name meanwhile: that copy is asked.
+            if (since.elapsed() >= kEndingMs) {
+                m_problem = noAnswer(m_name);
+                return Claim::Unavailable;
+            }
             break;
         case Reach::Full:
             // It listens, but lets no one in: stopped, or swamped.
