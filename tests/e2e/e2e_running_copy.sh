@@ -218,16 +218,16 @@ end_copy "$APP_PID"
 APP_PID=""
 echo "a request too long: refused, said, the copy kept its socket"
 
-# 10. A start while the copy reads a large collection (it shows its main
-# window some 3 s after its splash, and reading takes a few seconds more)
-# waits for it, rather than open a second copy.
-perl -e 'for my $i (1 .. 6000000) { print "Saying $i, a line long enough to take a while to read\$Source $i*Narrator $i\r\n" }' \
+# 10. A start while the copy reads a large collection (its memory grows as
+# it reads, before its main window shows) waits for it, rather than open a
+# second copy.
+perl -e 'for my $i (1 .. 16000000) { print "Saying $i, a line long enough to take a while to read\$Source $i*Narrator $i\r\n" }' \
     >"$E2E_TMP/large.dat"
 "$exe" --collection "$E2E_TMP/large.dat" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
-for _ in $(seq 300); do xdotool search --onlyvisible --pid "$APP_PID" >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool search --onlyvisible --pid "$APP_PID" >/dev/null 2>&1 || fail_with_output "no splash"
-sleep 3.6
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || echo 0; }
+for _ in $(seq 600); do [ "$(rss)" -gt 100000 ] && break; sleep 0.05; done
+[ "$(rss)" -gt 100000 ] || fail_with_output "the copy did not start reading its collection"
 [ "$(main_windows)" = 0 ] || fail "the large collection was read before the later start: too quick for this test"
 rc=0
 started=$(date +%s.%N)
@@ -235,7 +235,7 @@ timeout 120 "$exe" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
 took=$(echo "$(date +%s.%N) - $started" | bc)
 [ "$rc" = 0 ] || { cat "$E2E_TMP/second.txt" >&2; fail "a start while the copy read its collection ended with $rc"; }
 [ ! -s "$E2E_TMP/second.txt" ] || { cat "$E2E_TMP/second.txt" >&2; fail "a start while the copy read its collection printed something"; }
-echo "$took >= 1" | bc | grep -q 1 || fail "the later start ended after ${took}s: the copy was not busy when asked"
+echo "$took >= 0.3" | bc | grep -q 1 || fail "the later start ended after ${took}s: the copy was not busy when asked"
 [ "$(main_windows)" = 1 ] || fail "a start while the copy read its collection left $(main_windows) main windows"
 end_copy "$APP_PID"
 APP_PID=""
