@@ -405,12 +405,21 @@ private:
         QMetaObject::invokeMethod(copy, [copy, id, collection] { copy->takeRequest(id, collection); });
     }
 
-    // Said, so that the start does not take it for a copy that ended.
+    // Said, so that the start does not take it for a copy that ended. What
+    // it still sends is read and dropped: a pipe closed on a start that is
+    // still writing would break before the answer is read. The start hangs
+    // up once it has the answer.
     void refuse(quint64 id)
     {
-        if (QLocalSocket *socket = m_asking.value(id))
-            socket->readAll();
-        answer(id, kRefused);
+        QLocalSocket *socket = m_asking.take(id);
+        if (!socket)
+            return;
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+        socket->readAll();
+        socket->write(kRefused);
+        socket->flush();
+        QTimer::singleShot(kAnswerMs, socket, [socket] { socket->disconnectFromServer(); });
     }
 
     RunningCopy *m_copy;
