@@ -52,8 +52,8 @@ const QByteArray kRefused = QByteArrayLiteral("refused\n");
 // The copy asked is closing its last window: the new start waits until it
 // has gone, and takes over.
 const QByteArray kEnding = QByteArrayLiteral("ending\n");
-// A path, percent-encoded, fits many times over; anything longer is not a
-// copy of this program.
+// A path of 4,096 bytes (the longest Linux opens), percent-encoded, fits;
+// a longer request is refused.
 constexpr qint64 kMaxRequest = 16 * 1024;
 
 // Why the program runs without its guard, as the user is told.
