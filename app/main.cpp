@@ -39,13 +39,6 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
                                    [&random] { return random.next(); });
 }
 
-// The X display named with -display, which Qt takes in place of $DISPLAY.
-QString displayArgument(const QStringList &arguments)
-{
-    const qsizetype at = arguments.indexOf(QStringLiteral("-display"));
-    return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
-
 // Lines for the user: on the error output, or in a message box where no one
 // would see that (a Windows program started from Explorer).
 void tellUser(const QStringList &lines)
@@ -127,14 +120,17 @@ int main(int argc, char *argv[])
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.
-    // From the arguments as given: QApplication has taken its own out of argv.
-    quenrith::RunningCopy::setDisplayArgument(displayArgument(arguments));
     quenrith::RunningCopy runningCopy;
     quenrith::RunningCopy::Request request;
     if (!commandLine.collection.isEmpty())
         request.collection = QFileInfo(commandLine.collection).absoluteFilePath();
-    if (runningCopy.claim(request) == quenrith::RunningCopy::Claim::AlreadyThere)
+    const quenrith::RunningCopy::Claim claim = runningCopy.claim(request);
+    if (claim == quenrith::RunningCopy::Claim::AlreadyThere)
         return 0;
+    if (claim == quenrith::RunningCopy::Claim::Refused) {
+        tellUser({QStringLiteral("quenrith: %1").arg(runningCopy.problem())});
+        return 1;
+    }
     // The error output only: no box in the way of the window.
     if (!runningCopy.problem().isEmpty())
         quenrith::WriteText(quenrith::ErrorStream(), QStringLiteral("quenrith: %1\n").arg(runningCopy.problem()));

@@ -2,19 +2,22 @@
 // One running copy per user and display. The first copy listens on a local
 // socket in a folder only its user can enter; a later start finds it, asks
 // it to bring its window forward (and to show a collection named on its
-// command line), waits about a second for the answer, and ends. A socket
-// left behind by a copy that crashed answers no one, and the next start
-// takes its name over. Anything the copy did not make itself is left alone:
-// the program then runs without the guard and says why.
+// command line), waits for the answer, and ends. The copy takes requests in
+// a thread of its own and says at once that it has one, so a copy busy
+// reading a large collection is waited for; one that says nothing within
+// about a second (stopped, hung) keeps its name, and the start opens its own
+// window. Only a name no one listens on any more (a copy that crashed) is
+// taken over. Anything the copy did not make itself is left alone: the
+// program then runs without the guard and says why.
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QLocalServer;
+class QElapsedTimer;
 class QLocalSocket;
-class QSocketNotifier;
+class QThread;
 
 namespace quenrith {
 
@@ -26,6 +29,7 @@ public:
     enum class Claim {
         First,        // this copy listens now
         AlreadyThere, // the running copy came forward and said so
+        Refused,      // the running copy cannot do what was asked; problem() says so
         Unavailable,  // no guard here; problem() says why, when it is worth saying
     };
 
@@ -51,15 +55,19 @@ public:
     // when missing. Empty, with `problem` set, when that folder is not
     // private. On Windows a pipe named after the user and the session.
     static QString serverName(QString *problem = nullptr);
-    // The display part of the name: for the platform Qt opened ("xcb",
-    // "wayland", ...), the display it was given, else its environment's.
-    static QString displayPart(const QString &platform, const QString &displayArgument = QString());
-    // A display named with -display on the command line (Qt's xcb takes it
-    // in place of $DISPLAY).
-    static void setDisplayArgument(const QString &display);
+    // The display part of the name, for the platform Qt opened ("xcb",
+    // "wayland", ...): see display_name.h.
+    static QString displayPart(const QString &platform);
 
-    // How long a later start waits for the running copy's answer.
+    // How long a later start waits for the running copy to say it is there.
     static constexpr int kAnswerMs = 1000;
+    // How long it then waits for the copy to show its window: it may be
+    // reading a large collection.
+    static constexpr int kBusyMs = 120 * 1000;
+    // How long a copy that is closing may take to end.
+    static constexpr int kEndingMs = 10 * 1000;
+    // In place of kBusyMs (tests).
+    void setBusyWait(int ms) { m_busyMs = ms; }
 
 signals:
     // A later start asked this copy to bring its window forward.
@@ -68,18 +76,27 @@ signals:
     void collectionRequested(const QString &path);
 
 private:
-    Claim ask(const Request &request);
+    class Listener;
+    enum class Reply { Shown, Refused, Ending, Closed, Silent, Busy };
+
+    Reply ask(QLocalSocket &socket, const Request &request);
+    // What a reply means for this start; nothing when it is to ask again.
+    bool settle(Reply reply, const QElapsedTimer &since, Claim *claim);
+#ifdef Q_OS_UNIX
+    // Listens at the name unless a copy does now; nothing when it does.
+    bool takeName(Claim *claim);
+#endif
     bool listenHere();
-    void acceptConnections();
-    void readRequest(QLocalSocket *socket);
-    static void answer(QLocalSocket *socket, const QByteArray &line);
+    void takeRequest(quint64 id, const QString &collection);
+    void answer(quint64 id, const QByteArray &line);
     void stopListening();
 
     QString m_name;
     QString m_problem;
+    int m_busyMs = kBusyMs;
+    QThread *m_thread = nullptr;
+    Listener *m_listener = nullptr;
 #ifdef Q_OS_UNIX
-    int m_listenFd = -1;
-    QSocketNotifier *m_notifier = nullptr;
     // The socket file this copy made, so it removes only that one.
     quint64 m_device = 0;
     quint64 m_inode = 0;
@@ -87,7 +104,6 @@ private:
     // Which copy runs first is settled by a mutex of the user's session; the
     // pipe only carries the request.
     void *m_mutex = nullptr;
-    QLocalServer *m_server = nullptr;
 #endif
 };
 

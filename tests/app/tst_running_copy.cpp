@@ -1,8 +1,10 @@
 // One running copy per user and display: the first start listens in a folder
 // only its user can enter, a second start asks it to come forward (with a
-// collection) and waits for its answer, a name left behind by a copy that
-// died is taken over, and nothing anyone else made is used or removed.
+// collection) and waits for its answer, even while the copy is busy; only a
+// name no one listens on any more is taken over, and nothing anyone else
+// made is used or removed. One display has one name however it is spelled.
 
+#include "display_name.h"
 #include "program_lifetime.h"
 #include "running_copy.h"
 
@@ -11,15 +13,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,6 +74,13 @@ int makeSocket(const QString &path, bool listening)
     }
     ::listen(fd, 4);
     return fd;
+}
+
+// The file at `path` (0 when there is none), to tell one socket from another.
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 // Sets an environment variable for the life of the object.
@@ -130,6 +147,19 @@ public:
         QMetaObject::invokeMethod(m_copy, [&] { result = m_copy->claim(); }, Qt::BlockingQueuedConnection);
         return result;
     }
+    // Claims in its own thread, without waiting: claimed() says when done.
+    void startClaim()
+    {
+        QMetaObject::invokeMethod(m_copy, [this] { m_claimed = int(m_copy->claim()) + 1; });
+    }
+    bool claimed() const { return m_claimed != 0; }
+    Claim claimResult() const { return Claim(m_claimed - 1); }
+    // Its thread is busy for `ms`, as the program's is while it reads a
+    // large collection.
+    void busyFor(int ms)
+    {
+        QMetaObject::invokeMethod(&m_home, [ms] { QThread::msleep(ulong(ms)); });
+    }
 
     int raised = 0;
     QStringList collections;
@@ -139,6 +169,7 @@ private:
     // Lives in the copy's thread, and outlives the copy.
     QObject m_home;
     RunningCopy *m_copy = nullptr;
+    std::atomic<int> m_claimed = 0;
 };
 
 // A name of the test's own: a socket in `dir` on Unix, a pipe (and mutex)
@@ -164,13 +195,24 @@ private slots:
     void secondStartIsAnswered_data();
     void secondStartIsAnswered();
     void strangersAreIgnored();
+    void longCollectionPath_data();
+    void longCollectionPath();
+    void busyCopyIsWaitedFor_data();
+    void busyCopyIsWaitedFor();
     void frozenCopyDoesNotSwallowTheStart();
+    void copyThatHangsUpKeepsItsName();
+    void startsAtOnce_data();
+    void startsAtOnce();
     void onlyItsOwnSocketIsRemoved();
     void otherUsersAreNotListenedTo();
     void privateFolder_data();
     void privateFolder();
     void displayPart_data();
     void displayPart();
+    void oneDisplayOneName_data();
+    void oneDisplayOneName();
+    void xServerOfConnection_data();
+    void xServerOfConnection();
     // Last: once the program is ending, it stays so for the rest of the run.
     void endingCopyHandsOver();
 };
@@ -298,6 +340,92 @@ void TestRunningCopy::strangersAreIgnored()
     QTRY_COMPARE(first.raised, 1);
 }
 
+// A request longer than the copy takes is refused, and said so: the start
+// must not take that for a copy that has ended and take its name.
+void TestRunningCopy::longCollectionPath_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<Claim>("claim");
+    QTest::newRow("16,000 letters: taken") << u'/' + QString(16000, u'a') << Claim::AlreadyThere;
+    QTest::newRow("20,000 letters: refused") << u'/' + QString(20000, u'a') << Claim::Refused;
+    // Sent percent-encoded: six characters a letter.
+    QTest::newRow("3,000 Arabic letters: refused") << u'/' + QString(3000, QChar(0x0645)) << Claim::Refused;
+}
+
+void TestRunningCopy::longCollectionPath()
+{
+    QFETCH(QString, collection);
+    QFETCH(Claim, claim);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = copyName(dir);
+    FirstCopy first(name);
+    QCOMPARE(first.claim(), Claim::First);
+#ifdef Q_OS_UNIX
+    const ino_t socket = inodeOf(name);
+#endif
+
+    RunningCopy later(name);
+    QCOMPARE(later.claim({collection}), claim);
+    if (claim == Claim::Refused) {
+        QVERIFY2(later.problem().contains(name), qPrintable(later.problem()));
+        QTest::qWait(100);
+        QCOMPARE(first.collections.size(), 0);
+    } else {
+        QTRY_COMPARE(first.collections, QStringList{collection});
+    }
+    // The name is still the first copy's, and it still answers.
+#ifdef Q_OS_UNIX
+    QCOMPARE(inodeOf(name), socket);
+#endif
+    QCOMPARE(RunningCopy(name).claim(), Claim::AlreadyThere);
+    QTRY_COMPARE(first.raised, 1);
+}
+
+// The copy's own thread is busy (as while it reads a large collection): it
+// still says at once that it is there, and the start waits for its window.
+void TestRunningCopy::busyCopyIsWaitedFor_data()
+{
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<int>("waitMs"); // how long the start waits for the window
+    QTest::addColumn<Claim>("claim");
+    QTest::newRow("busy for 2.5 s: waited for") << 2500 << RunningCopy::kBusyMs << Claim::AlreadyThere;
+    QTest::newRow("busy for longer than a start waits: it starts on its own") << 4000 << 1500 << Claim::Unavailable;
+}
+
+void TestRunningCopy::busyCopyIsWaitedFor()
+{
+    QFETCH(int, busyMs);
+    QFETCH(int, waitMs);
+    QFETCH(Claim, claim);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = copyName(dir);
+    FirstCopy first(name);
+    QCOMPARE(first.claim(), Claim::First);
+#ifdef Q_OS_UNIX
+    const ino_t socket = inodeOf(name);
+#endif
+    first.busyFor(busyMs);
+
+    RunningCopy later(name);
+    later.setBusyWait(waitMs);
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(later.claim(), claim);
+    if (claim == Claim::AlreadyThere) {
+        QVERIFY2(later.problem().isEmpty(), qPrintable(later.problem()));
+        QVERIFY2(took.elapsed() >= busyMs - 500, qPrintable(QString::number(took.elapsed())));
+        QTRY_COMPARE(first.raised, 1);
+    } else {
+        QVERIFY2(later.problem().contains(QStringLiteral("did not show its window")), qPrintable(later.problem()));
+        QVERIFY2(took.elapsed() < busyMs, qPrintable(QString::number(took.elapsed())));
+    }
+#ifdef Q_OS_UNIX
+    QCOMPARE(inodeOf(name), socket);
+#endif
+}
+
 void TestRunningCopy::frozenCopyDoesNotSwallowTheStart()
 {
 #ifndef Q_OS_UNIX
@@ -320,6 +448,92 @@ void TestRunningCopy::frozenCopyDoesNotSwallowTheStart()
     probe.connectToServer(name);
     QVERIFY(probe.waitForConnected(1000));
     ::close(frozen);
+#endif
+}
+
+// A copy that takes the connection and hangs up without a word has not
+// ended: it keeps its name, and the start gives up after a while.
+void TestRunningCopy::copyThatHangsUpKeepsItsName()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix sockets");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("q"));
+    const int listening = makeSocket(name, true);
+    QVERIFY(listening > 0);
+    const ino_t socket = inodeOf(name);
+    std::atomic<bool> stop = false;
+    std::thread hangUp([listening, &stop] {
+        while (!stop) {
+            pollfd p{listening, POLLIN, 0};
+            if (::poll(&p, 1, 20) == 1) {
+                const int fd = ::accept(listening, nullptr, nullptr);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    });
+    RunningCopy later(name);
+    const Claim claim = later.claim();
+    stop = true;
+    hangUp.join();
+    QCOMPARE(claim, Claim::Unavailable);
+    QVERIFY(!later.problem().isEmpty());
+    QCOMPARE(inodeOf(name), socket);
+    ::close(listening);
+#endif
+}
+
+// Many starts at once: a stopped copy keeps its name; a name left by a
+// copy that crashed goes to exactly one of them, and the others reach it.
+void TestRunningCopy::startsAtOnce_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("a copy that crashed") << false;
+    QTest::newRow("a stopped copy") << true;
+}
+
+void TestRunningCopy::startsAtOnce()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix sockets");
+#else
+    QFETCH(bool, stopped);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("q"));
+    const int frozen = makeSocket(name, stopped);
+    QVERIFY(frozen >= 0);
+    const ino_t before = inodeOf(name);
+
+    std::vector<std::unique_ptr<FirstCopy>> starts;
+    for (int i = 0; i < 20; ++i)
+        starts.push_back(std::make_unique<FirstCopy>(name));
+    for (const auto &start : starts)
+        start->startClaim();
+    const auto allClaimed = [&] {
+        return std::all_of(starts.begin(), starts.end(), [](const auto &start) { return start->claimed(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allClaimed(), 20000);
+
+    QMap<Claim, int> claims;
+    FirstCopy *listening = nullptr;
+    for (const auto &start : starts) {
+        ++claims[start->claimResult()];
+        if (start->claimResult() == Claim::First)
+            listening = start.get();
+    }
+    if (stopped) {
+        QCOMPARE(claims.value(Claim::Unavailable), 20);
+        QCOMPARE(inodeOf(name), before);
+        ::close(frozen);
+        return;
+    }
+    QCOMPARE(claims.value(Claim::First), 1);
+    QCOMPARE(claims.value(Claim::AlreadyThere), 19);
+    QTRY_COMPARE(listening->raised, 19);
 #endif
 }
 
@@ -485,18 +699,16 @@ void TestRunningCopy::displayPart_data()
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("wayland");
-    QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("X, :0") << "xcb" << QByteArray(":0") << QByteArray() << "" << "_0";
-    QTest::newRow("X: the screen number is the same display") << "xcb" << QByteArray(":0.1") << QByteArray() << "" << "_0";
-    QTest::newRow("X, another host") << "xcb" << QByteArray("host:12.0") << QByteArray() << "" << "host_12";
-    QTest::newRow("X while a Wayland display is set") << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "" << "_3";
-    QTest::newRow("X given -display") << "xcb" << QByteArray(":0") << QByteArray() << ":5" << "_5";
-    QTest::newRow("X without a display") << "xcb" << QByteArray() << QByteArray() << "" << "none";
-    QTest::newRow("Wayland") << "wayland" << QByteArray(":0") << QByteArray("wayland-1") << "" << "wayland-1";
-    QTest::newRow("Wayland, its default") << "wayland" << QByteArray(":0") << QByteArray() << "" << "wayland-0";
-    QTest::newRow("off screen") << "offscreen" << QByteArray(":0") << QByteArray("wayland-0") << "" << "offscreen";
+    QTest::newRow("X, :0") << "xcb" << QByteArray(":0") << QByteArray() << "_0";
+    QTest::newRow("X: the screen number is the same display") << "xcb" << QByteArray(":0.1") << QByteArray() << "_0";
+    QTest::newRow("X, another host") << "xcb" << QByteArray("host:12.0") << QByteArray() << "host_12";
+    QTest::newRow("X while a Wayland display is set") << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "_3";
+    QTest::newRow("X without a display") << "xcb" << QByteArray() << QByteArray() << "none";
+    QTest::newRow("Wayland") << "wayland" << QByteArray(":0") << QByteArray("wayland-1") << "wayland-1";
+    QTest::newRow("Wayland, its default") << "wayland" << QByteArray(":0") << QByteArray() << "wayland-0";
+    QTest::newRow("off screen") << "offscreen" << QByteArray(":0") << QByteArray("wayland-0") << "offscreen";
 }
 
 void TestRunningCopy::displayPart()
@@ -507,11 +719,151 @@ void TestRunningCopy::displayPart()
     QFETCH(QString, platform);
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, wayland);
-    QFETCH(QString, argument);
     QFETCH(QString, expected);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    EnvSetting r("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     EnvSetting d("DISPLAY", display);
     EnvSetting w("WAYLAND_DISPLAY", wayland);
-    QCOMPARE(RunningCopy::displayPart(platform, argument), expected);
+    QCOMPARE(RunningCopy::displayPart(platform), expected);
+#endif
+}
+
+// However a display is written, one display gives one name; two displays
+// give two. "<run>" stands for the runtime folder, which holds the Wayland
+// sockets wayland-x and wayland-y and a link to wayland-x.
+void TestRunningCopy::oneDisplayOneName_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QByteArray>("one"); // $DISPLAY or $WAYLAND_DISPLAY
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("X: unix:5 is :5") << "xcb" << QByteArray(":5") << QByteArray("unix:5") << true;
+    QTest::newRow("X: unix/:5 is :5") << "xcb" << QByteArray(":5") << QByteArray("unix/:5") << true;
+    QTest::newRow("X: :5.1 is :5") << "xcb" << QByteArray("unix:5.1") << QByteArray(":5") << true;
+    QTest::newRow("X: another host's screens") << "xcb" << QByteArray("far:5") << QByteArray("far:5.1") << true;
+    QTest::newRow("X: :6 is not :5") << "xcb" << QByteArray(":5") << QByteArray(":6") << false;
+    QTest::newRow("X: over TCP is not the local :5") << "xcb" << QByteArray(":5") << QByteArray("localhost:5") << false;
+    QTest::newRow("X: another host's :5 is not ours") << "xcb" << QByteArray(":5") << QByteArray("far:5") << false;
+    QTest::newRow("Wayland: a name in the runtime folder, and its path")
+        << "wayland" << QByteArray("wayland-x") << QByteArray("<run>/wayland-x") << true;
+    QTest::newRow("Wayland: a link to the socket")
+        << "wayland" << QByteArray("wayland-x") << QByteArray("<run>/link-to-x") << true;
+    QTest::newRow("Wayland: a path written the long way")
+        << "wayland" << QByteArray("<run>/wayland-x") << QByteArray("<run>/../run//wayland-x") << true;
+    QTest::newRow("Wayland: the default") << "wayland" << QByteArray() << QByteArray("wayland-0") << true;
+    QTest::newRow("Wayland: two sockets") << "wayland" << QByteArray("wayland-x") << QByteArray("wayland-y") << false;
+    QTest::newRow("Wayland: a socket of the same name elsewhere")
+        << "wayland" << QByteArray("wayland-x") << QByteArray("<elsewhere>/wayland-x") << false;
+}
+
+void TestRunningCopy::oneDisplayOneName()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a pipe name on Windows");
+#else
+    QFETCH(QString, platform);
+    QFETCH(QByteArray, one);
+    QFETCH(QByteArray, other);
+    QFETCH(bool, same);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString run = dir.filePath(QStringLiteral("run"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(run));
+    QVERIFY(QDir().mkdir(elsewhere));
+    QCOMPARE(::chmod(QFile::encodeName(run).constData(), 0700), 0);
+    for (const QString &socket : {run + QStringLiteral("/wayland-x"), run + QStringLiteral("/wayland-y"),
+                                  elsewhere + QStringLiteral("/wayland-x")})
+        QCOMPARE(makeSocket(socket, false), 0);
+    QVERIFY(QFile::link(QStringLiteral("wayland-x"), run + QStringLiteral("/link-to-x")));
+    EnvSetting runtime("XDG_RUNTIME_DIR", QFile::encodeName(run));
+
+    const auto nameFor = [&](QByteArray display) {
+        display.replace("<run>", QFile::encodeName(run)).replace("<elsewhere>", QFile::encodeName(elsewhere));
+        EnvSetting set(platform == u"xcb" ? "DISPLAY" : "WAYLAND_DISPLAY", display);
+        return RunningCopy::displayPart(platform);
+    };
+    const QString first = nameFor(one);
+    const QString second = nameFor(other);
+    QVERIFY(!first.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.-]+$")).match(first).hasMatch(), qPrintable(first));
+    if (same)
+        QCOMPARE(second, first);
+    else
+        QVERIFY2(second != first, qPrintable(first));
+#endif
+}
+
+// The X server named after the socket the connection reaches, not after
+// the display as written.
+void TestRunningCopy::xServerOfConnection_data()
+{
+    QTest::addColumn<QString>("server"); // where it listens
+    QTest::addColumn<QString>("expected"); // "<tcp>": the address, and the port less 6000
+    QTest::newRow("a local server's socket") << "path" << "_7";
+    QTest::newRow("the same in the abstract namespace") << "abstract" << "_7";
+    QTest::newRow("over TCP") << "tcp" << "<tcp>";
+    QTest::newRow("a socket elsewhere: a name of its own") << "elsewhere" << "x-";
+    QTest::newRow("not a socket") << "pipe" << "";
+}
+
+void TestRunningCopy::xServerOfConnection()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix sockets");
+#else
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int listening = -1;
+    int client = -1;
+    if (server == u"pipe") {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        listening = ends[1];
+        client = ends[0];
+    } else if (server == u"tcp") {
+        listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listening, 1), 0);
+        QCOMPARE(::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        const int port = ntohs(address.sin_port);
+        if (port < 6000)
+            QSKIP("the system gave a port below 6000");
+        expected = QStringLiteral("127.0.0.1_%1").arg(port - 6000);
+        client = ::socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QByteArray path = QFile::encodeName(dir.path());
+        path += server == u"elsewhere" ? "/X7" : "/.X11-unix/X7";
+        if (server != u"abstract")
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral(".X11-unix"))));
+        const qsizetype offset = server == u"abstract" ? 1 : 0;
+        QVERIFY(size_t(path.size() + offset) < sizeof address.sun_path);
+        std::memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size() + offset));
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::listen(listening, 1), 0);
+        client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&address), length), 0);
+    }
+    const QString part = XServerNamePart(client);
+    ::close(client);
+    ::close(listening);
+    if (expected == u"x-")
+        QVERIFY2(part.startsWith(expected), qPrintable(part));
+    else
+        QCOMPARE(part, expected);
 #endif
 }
 

@@ -3,8 +3,11 @@
 # server: a second start naming a collection (also in a folder whose name
 # is not UTF-8), a second start when only the
 # help window is left, a copy that is stopped and answers nothing, a copy
-# whose socket was taken over, a start as the last window closes, and (as root) another user who made the
-# private folder first.
+# whose socket was taken over, a start as the last window closes, one
+# display written several ways, a display named on the command line beside
+# $DISPLAY (with a second X server), a request too long for the copy, a
+# start while the copy reads a large collection, and (as root) another user
+# who made the private folder first.
 # Usage: e2e_running_copy.sh <quenrith executable> <clipboard reader>
 source "$(dirname "$0")/x_session.sh"
 exe=$(readlink -f "$1")
@@ -32,11 +35,11 @@ expect_tip() { # <first word> <number> <when>
 }
 main_windows() { xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | wc -l; }
 # A later start that must end at once, silent, with 0: the running copy answered.
-second_start() { # <what> [arguments...]
+second_start() { # <what> [arguments...]; $LATER_DISPLAY, when set, is its $DISPLAY
     local what=$1 rc=0 started took
     shift
     started=$(date +%s.%N)
-    timeout 30 "$exe" "$@" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
+    DISPLAY=${LATER_DISPLAY:-$DISPLAY} timeout 30 "$exe" "$@" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
     took=$(echo "$(date +%s.%N) - $started" | bc)
     [ "$rc" = 0 ] || { cat "$E2E_TMP/second.txt" >&2; fail "$what: the later start ended with $rc"; }
     [ ! -s "$E2E_TMP/second.txt" ] || { cat "$E2E_TMP/second.txt" >&2; fail "$what: the later start printed something"; }
@@ -156,7 +159,99 @@ for try in 1 2 3; do
 done
 echo "a start as the last window closed: its own window, three times of three"
 
-# 7. Another local user made the private folder first (no runtime folder):
+# 7. One display, however it is written: starts on unix:N, on :N.0 and with
+# --display :N (as Qt takes it) all reach the copy on :N.
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null || fail_with_output "the main window did not appear"
+number=${DISPLAY#:}
+LATER_DISPLAY="unix:$number" second_start "DISPLAY=unix:$number"
+LATER_DISPLAY=":$number.0" second_start "DISPLAY=:$number.0"
+LATER_DISPLAY=":$number" second_start "--display unix:$number" --display "unix:$number"
+[ "$(main_windows)" = 1 ] || fail "a start on the same display written another way opened a window"
+end_copy "$APP_PID"
+APP_PID=""
+
+# 8. A display named on the command line is the one the copy is kept for,
+# whatever $DISPLAY says: with a second X server, a copy started there
+# with --display is reached by a start there, and a start on the first
+# display opens a window of its own.
+first_display=$DISPLAY
+first_xvfb=$XVFB_PID
+XVFB_PID=""
+start_x
+second_display=$DISPLAY
+second_xvfb=$XVFB_PID
+XVFB_PID=$first_xvfb
+export DISPLAY=$first_display
+trap 'kill "$second_xvfb" 2>/dev/null || true; e2e_cleanup' EXIT
+"$exe" --display "$second_display" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+DISPLAY=$second_display wait_window "Quenrith Version 1.0" 90 >/dev/null \
+    || fail_with_output "no main window on the display named with --display"
+[ -S "$XDG_RUNTIME_DIR/quenrith-${second_display//:/_}" ] \
+    || { ls -la "$XDG_RUNTIME_DIR" >&2; fail "no socket named for the display given with --display"; }
+LATER_DISPLAY=$second_display second_start "a start on the display given with --display"
+[ "$(DISPLAY=$second_display main_windows)" = 1 ] || fail "two main windows on $second_display"
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/first-display.txt" 2>&1 &
+on_first=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null \
+    || { cat "$E2E_TMP/first-display.txt" >&2; fail "a start on $first_display opened no window there"; }
+[ "$(DISPLAY=$second_display main_windows)" = 1 ] || fail "a start on $first_display changed $second_display"
+end_copy "$on_first"
+end_copy "$APP_PID"
+APP_PID=""
+kill "$second_xvfb"
+wait "$second_xvfb" 2>/dev/null || true
+trap e2e_cleanup EXIT
+echo "a display named with --display: the copy is kept for it"
+
+# 9. A request longer than the copy takes (a collection path of 20,000
+# characters) is refused: the start says so and ends, the copy keeps its
+# socket and answers the next start.
+"$exe" --collection "$E2E_TMP/five.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+wait_window "Quenrith Version 1.0" 90 >/dev/null || fail_with_output "the main window did not appear"
+inode=$(stat -c %i "$socket")
+long="/$(head -c 20000 /dev/zero | tr '\0' a)"
+rc=0
+timeout 30 "$exe" --collection "$long" >"$E2E_TMP/refused.txt" 2>&1 || rc=$?
+[ "$rc" = 1 ] || { head -c 500 "$E2E_TMP/refused.txt" >&2; fail "a start with a 20,000-character path ended with $rc"; }
+grep -q "^quenrith: the running copy (at $socket) could not take what this start asked of it" "$E2E_TMP/refused.txt" \
+    || { head -c 500 "$E2E_TMP/refused.txt" >&2; fail "the refused start did not say why"; }
+[ "$(main_windows)" = 1 ] || fail "a refused start opened a window"
+[ "$(stat -c %i "$socket")" = "$inode" ] || fail "a refused start took the copy's socket"
+second_start "after a refused start"
+[ "$(main_windows)" = 1 ] || fail "two main windows after a refused start"
+end_copy "$APP_PID"
+APP_PID=""
+echo "a request too long: refused, said, the copy kept its socket"
+
+# 10. A start while the copy reads a large collection (its memory grows as
+# it reads, before its main window shows) waits for it, rather than open a
+# second copy.
+perl -e 'for my $i (1 .. 16000000) { print "Saying $i, a line long enough to take a while to read\$Source $i*Narrator $i\r\n" }' \
+    >"$E2E_TMP/large.dat"
+"$exe" --collection "$E2E_TMP/large.dat" >"$E2E_TMP/out.txt" 2>&1 &
+APP_PID=$!
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || echo 0; }
+for _ in $(seq 600); do [ "$(rss)" -gt 100000 ] && break; sleep 0.05; done
+[ "$(rss)" -gt 100000 ] || fail_with_output "the copy did not start reading its collection"
+[ "$(main_windows)" = 0 ] || fail "the large collection was read before the later start: too quick for this test"
+rc=0
+started=$(date +%s.%N)
+timeout 120 "$exe" >"$E2E_TMP/second.txt" 2>&1 || rc=$?
+took=$(echo "$(date +%s.%N) - $started" | bc)
+[ "$rc" = 0 ] || { cat "$E2E_TMP/second.txt" >&2; fail "a start while the copy read its collection ended with $rc"; }
+[ ! -s "$E2E_TMP/second.txt" ] || { cat "$E2E_TMP/second.txt" >&2; fail "a start while the copy read its collection printed something"; }
+echo "$took >= 0.3" | bc | grep -q 1 || fail "the later start ended after ${took}s: the copy was not busy when asked"
+[ "$(main_windows)" = 1 ] || fail "a start while the copy read its collection left $(main_windows) main windows"
+end_copy "$APP_PID"
+APP_PID=""
+rm -f "$E2E_TMP/large.dat"
+echo "a start while the copy read a large collection waited ${took}s for it"
+
+# 11. Another local user made the private folder first (no runtime folder):
 # it is not used, the user is told, and the program runs.
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: another user's folder: run as root to make a second local user"

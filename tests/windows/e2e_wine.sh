@@ -240,6 +240,20 @@ done
 tip=$(copied_tip "$main")
 [[ "$tip" =~ ^Other\ [123]$ ]] || fail "the running copy shows '$tip', not a tip of other.dat"
 kill -0 "$APP_PID" || fail "the first copy ended"
+# A request longer than the copy takes (a 20,000-character path) is
+# refused: the start says so and ends with 1, and the copy still answers.
+long="C:\\$(head -c 20000 /dev/zero | tr '\0' a)"
+rc=0
+(cd "$C/Work" && timeout 60 wine 'C:\Apps\Q\quenrith.exe' --collection "$long") >"$WINE_CASE/refused.txt" 2>&1 || rc=$?
+[ "$rc" = 1 ] || { head -c 500 "$WINE_CASE/refused.txt" >&2; fail "a start with a 20,000-character path ended with $rc"; }
+grep -q "could not take what this start asked of it" "$WINE_CASE/refused.txt" \
+    || { head -c 500 "$WINE_CASE/refused.txt" >&2; fail "the refused start did not say why"; }
+rc=0
+(cd "$C/Work" && timeout 60 wine 'C:\Apps\Q\quenrith.exe') >"$WINE_CASE/second.txt" 2>&1 || rc=$?
+[ "$rc" = 0 ] || { cat "$WINE_CASE/second.txt" >&2; fail "a start after a refused one ended with $rc"; }
+[ "$(xdotool search --onlyvisible --name '^Quenrith Version 1.0$' | wc -l)" = 1 ] \
+    || fail "a refused start, or the one after it, opened a window of its own"
+echo "a request too long: refused and said; the copy still answers"
 # Closed, and started again at once: the copy on its way out hands over
 # rather than claim the start.
 old=$APP_PID
