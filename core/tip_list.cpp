@@ -1004,9 +1004,9 @@ private:
 // enough to stay in the cache while that work is done.
 constexpr qsizetype kStreamBuffer = 256 * 1024;
 
-} // namespace
-
-LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
+// Opens `sFile`, a regular file, and hands `work` a reader of its bytes.
+template <typename Work>
+LoadResult withFileInput(const QString &sFile, Work &&work)
 {
     if (sFile.isEmpty())
         return notFound(QStringLiteral("no file is named"));
@@ -1023,27 +1023,13 @@ LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
         return opened;
     FileInput input(file);
 #endif
-    return LineStream(input, onLine, kStreamBuffer).run();
+    return work(input);
 }
 
-LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
+// Counts the lines `input` holds, a piece at a time, and stops once there
+// are more than `enough`.
+LoadResult countLines(FileInput &input, qint64 enough, qint64 &count)
 {
-    count = 0;
-    if (sFile.isEmpty())
-        return notFound(QStringLiteral("no file is named"));
-#ifdef Q_OS_UNIX
-    OpenFile file;
-    const LoadResult opened = openRegularFile(sFile, file);
-    if (!opened.ok())
-        return opened;
-    FileInput input(file.fd);
-#else
-    QFile file;
-    const LoadResult opened = openRegularFile(sFile, file);
-    if (!opened.ok())
-        return opened;
-    FileInput input(file);
-#endif
     const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kStreamBuffer));
     // The line ends a piece holds, found as the index finds them.
     struct Ends {
@@ -1081,6 +1067,19 @@ LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
     if (open && !onlyBom)
         ++count; // the last line, without a terminator
     return {LoadResult::Status::Loaded, {}};
+}
+
+} // namespace
+
+LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
+{
+    return withFileInput(sFile, [&](FileInput &input) { return LineStream(input, onLine, kStreamBuffer).run(); });
+}
+
+LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
+{
+    count = 0;
+    return withFileInput(sFile, [&](FileInput &input) { return countLines(input, enough, count); });
 }
 
 LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes)

@@ -1,30 +1,15 @@
 #include "focus_ring.h"
 
+#include "contrast.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 
-#include <cmath>
 
 namespace quenrith {
-
-namespace {
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
-} // namespace
 
 FocusRing::FocusRing(QWidget *window) : QFocusFrame(window)
 {
@@ -41,7 +26,7 @@ QColor FocusRing::ringColor(const QPalette &palette)
     const QColor face = palette.color(QPalette::Button);
     const QColor around = palette.color(QPalette::Window);
     const QColor text = palette.color(QPalette::ButtonText);
-    const auto worst = [&](const QColor &c) { return qMin(contrast(c, face), contrast(c, around)); };
+    const auto worst = [&](const QColor &c) { return qMin(contrast::ratio(c, face), contrast::ratio(c, around)); };
     // The highlight's own hue where it stands out enough, else moved toward
     // the button's text until it does. 5.5:1 against the palette's plain
     // face leaves 3:1 against the shaded faces styles draw, the default
@@ -49,9 +34,7 @@ QColor FocusRing::ringColor(const QPalette &palette)
     constexpr double kTarget = 5.5;
     QColor ring = palette.color(QPalette::Highlight);
     for (int step = 0; step < 10 && worst(ring) < kTarget; ++step)
-        ring = QColor::fromRgbF(float(ring.redF() + (text.redF() - ring.redF()) * 0.2),
-                                float(ring.greenF() + (text.greenF() - ring.greenF()) * 0.2),
-                                float(ring.blueF() + (text.blueF() - ring.blueF()) * 0.2));
+        ring = contrast::mix(ring, text, 0.2);
     return worst(ring) >= kTarget || worst(ring) >= worst(text) ? ring : text;
 }
 

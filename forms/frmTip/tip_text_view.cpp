@@ -1,6 +1,7 @@
 #include "tip_text_view.h"
 
 #include "arabic_font.h"
+#include "contrast.h"
 #include "controls.h"
 
 #include <QEvent>
@@ -12,7 +13,6 @@
 #include <QTextOption>
 #include <QVariant>
 
-#include <cmath>
 
 namespace quenrith::tip_text {
 
@@ -26,25 +26,6 @@ constexpr int kReferenceProperty = QTextFormat::UserProperty + 1;
 constexpr int kArabicSize = 1; // Naskh letters are small for their size
 constexpr int kReferenceSize = -1;
 constexpr int kGapSize = -2;
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
-QColor mix(const QColor &from, const QColor &to, double share)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * share),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * share));
-}
 
 // Each paragraph takes its direction from its own letters. The plain text
 // box gives every paragraph one alignment; "justify" ends a right-to-left
@@ -178,8 +159,8 @@ QColor referenceColor(const QPalette &palette)
     // A third of the way toward the background, less where that would make
     // it hard to read.
     for (double share = 0.35; share > 0; share -= 0.05) {
-        const QColor muted = mix(text, base, share);
-        if (contrast(muted, base) >= 4.5)
+        const QColor muted = contrast::mix(text, base, share);
+        if (contrast::ratio(muted, base) >= 4.5)
             return muted;
     }
     return text;

@@ -8,6 +8,7 @@
 // without Arabic letters ("no-arabic"), named in QUENRITH_FONT_CASE.
 
 #include "arabic_font.h"
+#include "contrast.h"
 #include "frmTip.h"
 #include "program_lifetime.h"
 #include "settings.h"
@@ -145,18 +146,6 @@ std::pair<int, int> inkColumns(const Drawn &d, QRgb background)
         }
     }
     return {left, right};
-}
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 } // namespace
@@ -406,9 +395,9 @@ void TestTipTextView::referenceColourReadsInEveryLook()
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, base);
     const QColor muted = tip_text::referenceColor(palette);
-    QVERIFY2(contrast(muted, base) >= 4.5 || muted == text, qPrintable(muted.name()));
+    QVERIFY2(contrast::ratio(muted, base) >= 4.5 || muted == text, qPrintable(muted.name()));
     // Muted where the text colour leaves room for it.
-    if (contrast(text, base) > 7)
+    if (contrast::ratio(text, base) > 7)
         QVERIFY2(muted != text, qPrintable(muted.name()));
 
     frmTip *w = load();
