@@ -143,7 +143,8 @@ press t # Show Arabic Text
 expect_copied 'قول 2\nSaying 2\nNarrated by Narrator 2 (Source 2)' "Show Arabic Text"
 [ "$(setting 'Show%20Arabic%20Text')" = True ] || fail "Show Arabic Text stored as '$(setting 'Show%20Arabic%20Text')'"
 read_out=$(spoken) || fail "the text box could not be read: $read_out"
-[ "$read_out" = "$(printf '[ar] قول 2\n[en] Saying 2')" ] || fail "a screen reader reads '$read_out'"
+# The source, the box's last paragraph, is read after the saying.
+[ "$read_out" = "$(printf '[ar] قول 2\n[en] Saying 2\n[en] Source 2')" ] || fail "a screen reader reads '$read_out'"
 echo "a screen reader reads: $read_out"
 press alt+n
 expect_copied 'قول 3\nSaying 3\nNarrated by Narrator 3 (Source 3)' "Next with both shown"
