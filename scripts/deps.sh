@@ -20,8 +20,10 @@ deps_test+=(adwaita-qt6 qt6-gtk-platformtheme)
 deps_fuzz=(clang libclang-rt-dev)
 # The Windows cross build (scripts/windows.sh): compilers, Debian's Qt source
 # packages unpacked with dpkg-source, Wine to run the tests, NSIS for the
-# installer; xclip reads what the program copies, locales makes an Arabic locale.
-deps_windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis unzip xclip locales)
+# installer; xclip reads what the program copies, locales makes an Arabic locale;
+# fonts-wine holds Wine's own fonts, Marlett among them, which Wine draws the
+# title bar buttons with.
+deps_windows=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis unzip xclip locales fonts-wine)
 
 deps_install() {
     local wanted=() missing=() pkg

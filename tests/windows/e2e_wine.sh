@@ -132,6 +132,14 @@ new_case() {
 # A collection of three tips, CR LF.
 printf 'First saying$Source one*Narrator one\r\nSecond saying$Source two*Narrator two\r\nThird saying$Source three*Narrator three\r\n' >"$WINEPREFIX/three.dat"
 sayings=$'First saying\nSecond saying\nThird saying'
+# What the text box holds for each: the saying, then its source as the last
+# paragraph.
+shown_tips=($'First saying\n\nSource one' $'Second saying\n\nSource two' $'Third saying\n\nSource three')
+is_shown_tip() {
+    local t
+    for t in "${shown_tips[@]}"; do [ "$1" = "$t" ] && return 0; done
+    return 1
+}
 
 # A first run: no options and no Run values from whatever ran before.
 wine reg delete 'HKCU\Software\quenrith' /f >/dev/null 2>&1 || true
@@ -154,7 +162,7 @@ expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Win
 run_value_becomes 'C:\Apps\Q\quenrith.exe' || fail "the Run value is '$(reg_value "$RUN" Quenrith)'"
 reg_has "$USER_RUN" Quenrith && fail "the import took, yet the user's Run key got a value too"
 tip=$(copied_tip "$main")
-grep -qxF "$tip" <<<"$sayings" || fail "the text box shows '$tip'"
+is_shown_tip "$tip" || fail "the text box shows '$tip'"
 close_with_esc "$main"
 [ "$(reg_value "$OPTIONS" FirstTime)" = False ] || fail "FirstTime is '$(reg_value "$OPTIONS" FirstTime)'"
 
@@ -199,7 +207,7 @@ wine reg add "$OPTIONS" /v random /d False /f >/dev/null
 wine reg add "$OPTIONS" /v START /d 1 /f >/dev/null
 start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
 main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
-[ "$(copied_tip "$main")" = "Second saying" ] || fail "the in-order start did not show the second tip"
+[ "$(copied_tip "$main")" = $'Second saying\n\nSource two' ] || fail "the in-order start did not show the second tip"
 close_with_esc "$main"
 [ "$(reg_value "$OPTIONS" Start)" = 2 ] || fail "Start is '$(reg_value "$OPTIONS" Start)', expected 2"
 wine reg add "$OPTIONS" /v oRDER /d False /f >/dev/null
@@ -215,7 +223,7 @@ wine reg add "$OPTIONS" /v 'Show Hadith At Startup' /d 1 /f >/dev/null
 start_app "$C" 'C:\quenrith.exe'
 main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
 tip=$(copied_tip "$main")
-grep -qxF "$tip" <<<"$sayings" || fail "from C:\\ the text box shows '$tip'"
+is_shown_tip "$tip" || fail "from C:\\ the text box shows '$tip'"
 # The working folder C:\ keeps its backslash, so the value holds two.
 expected=$(printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"Quenrith"="C:\\\\\\\\quenrith.exe"\r\n\r\n' | od -An -tx1)
 [ "$(od -An -tx1 <"$C/Regtemp.reg")" = "$expected" ] || fail "Regtemp.reg in C:\\ differs: $(cat -A "$C/Regtemp.reg")"
@@ -238,7 +246,10 @@ for args in "" "--collection other.dat"; do
     echo "second start ($args) ended after $(( $(date +%s) - started ))s"
 done
 tip=$(copied_tip "$main")
-[[ "$tip" =~ ^Other\ [123]$ ]] || fail "the running copy shows '$tip', not a tip of other.dat"
+case "$tip" in
+$'Other 1\n\nS1' | $'Other 2\n\nS2' | $'Other 3\n\nS3') ;;
+*) fail "the running copy shows '$tip', not a tip of other.dat" ;;
+esac
 kill -0 "$APP_PID" || fail "the first copy ended"
 # A request longer than the copy takes (a 20,000-character path) is
 # refused: the start says so and ends with 1, and the copy still answers.
@@ -349,7 +360,7 @@ wineserver -k; wineserver -w
     start_app "$C/Work" 'C:\Apps\Q\quenrith.exe'
     main=$(wait_window "Quenrith Version 1.0" 90) || no_main_window
     tip=$(copied_tip "$main")
-    [ "$tip" = "السلام" ] || fail "the 1256 file shows '$tip' ($(printf %s "$tip" | od -An -tx1 | head -n1))"
+    [ "$tip" = $'السلام\n\nSource' ] || fail "the 1256 file shows '$tip' ($(printf %s "$tip" | od -An -tx1 | head -n1))"
     close_with_esc "$main"
     wineserver -k
 )

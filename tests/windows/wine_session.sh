@@ -75,9 +75,24 @@ wine_session_start() {
     # it, and without one a window's activation can take many seconds.
     openbox >/dev/null 2>&1 &
     WINE_WM_PID=$!
+    # The fonts a Windows program finds: Windows' own (Wine's stand-ins)
+    # and the ones it brings, not this machine's, which Wine would
+    # otherwise offer through fontconfig; a face the program ships (Amiri)
+    # would then be there whether it is loaded or not.
+    mkdir -p "$WINE_SESSION_TMP/no-fonts"
+    printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+        "$WINE_SESSION_TMP/no-fonts" "$WINE_SESSION_TMP/fontconfig-cache" >"$WINE_SESSION_TMP/fonts.conf"
+    WINE_SESSION_SAVED+=("FONTCONFIG_FILE${FONTCONFIG_FILE+=$FONTCONFIG_FILE}")
+    export FONTCONFIG_FILE="$WINE_SESSION_TMP/fonts.conf"
     echo "Setting up a Wine folder in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
+    # Debian's Wine looks for its own fonts (Tahoma for the windows' text,
+    # Marlett for the title bar buttons; package fonts-wine) in a folder
+    # they are not installed in: put them where Windows keeps its fonts.
+    if [ -d /usr/share/wine/fonts ]; then
+        cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
     wine_server_up
 }
 
