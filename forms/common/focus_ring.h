@@ -9,7 +9,6 @@
 #include <QFocusFrame>
 #include <QPointer>
 
-class QAbstractButton;
 
 namespace quenrith {
 
@@ -35,7 +34,9 @@ private:
     void follow(QWidget *now);
     void place();
 
-    QPointer<QAbstractButton> m_button;
+    // A widget pointer: its events still come while it is destroyed, when it
+    // is no longer a button.
+    QPointer<QWidget> m_button;
 };
 
 } // namespace quenrith
