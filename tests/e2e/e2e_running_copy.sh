@@ -235,8 +235,14 @@ perl -e 'for my $i (1 .. 16000000) { print "Saying $i, a line long enough to tak
 "$exe" --collection "$E2E_TMP/large.dat" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null || echo 0; }
-for _ in $(seq 600); do [ "$(rss)" -gt 100000 ] && break; sleep 0.05; done
-[ "$(rss)" -gt 100000 ] || fail_with_output "the copy did not start reading its collection"
+# It holds the name before it reads; then its memory grows by what it has
+# read (measured from there: a program built with the sanitizers starts
+# large).
+for _ in $(seq 600); do [ -S "$socket" ] && break; sleep 0.05; done
+[ -S "$socket" ] || fail_with_output "the copy made no socket"
+before=$(rss)
+for _ in $(seq 600); do [ "$(rss)" -gt $((before + 100000)) ] && break; sleep 0.05; done
+[ "$(rss)" -gt $((before + 100000)) ] || fail_with_output "the copy did not start reading its collection"
 [ "$(main_windows)" = 0 ] || fail "the large collection was read before the later start: too quick for this test"
 rc=0
 started=$(date +%s.%N)
