@@ -1,4 +1,4 @@
-#include "display_name.h"
+#include "app/display_name.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,19 +3,19 @@
 // last window is gone. The terminal options print and end without a window;
 // nothing else on the command line keeps the window from opening.
 
-#include "arabic_font.h"
-#include "artwork.h"
-#include "command_line.h"
-#include "frmTip.h"
-#include "launcher.h"
-#include "print_mode.h"
-#include "program_start.h"
-#include "running_copy.h"
-#include "session_end.h"
-#include "std_streams.h"
-#include "tip_list.h"
-#include "user_warning.h"
-#include "user_paths.h"
+#include "forms/common/arabic_font.h"
+#include "forms/common/artwork.h"
+#include "terminal/command_line.h"
+#include "forms/frmTip/frmTip.h"
+#include "startup/registry_launcher.h"
+#include "terminal/print_mode.h"
+#include "forms/frmSplash/program_start.h"
+#include "app/running_copy.h"
+#include "lifetime/session_end.h"
+#include "app/standard_streams.h"
+#include "core/tip_list.h"
+#include "forms/common/user_warning.h"
+#include "core/user_paths.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "running_copy.h"
+#include "app/running_copy.h"
 
-#include "display_name.h"
-#include "frmSplash.h"
-#include "frmTip.h"
-#include "native_path.h"
-#include "program_lifetime.h"
-#include "settings.h"
+#include "app/display_name.h"
+#include "forms/frmSplash/frmSplash.h"
+#include "forms/frmTip/frmTip.h"
+#include "core/native_path.h"
+#include "lifetime/program_lifetime.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QDir>

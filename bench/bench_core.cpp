@@ -10,9 +10,9 @@
 //   quenrith_bench spawn <command> [args...]  one run of a command, its output
 //                                             thrown away: wall ns and peak bytes
 
-#include "page_buffer.h"
-#include "tip_line.h"
-#include "tip_list.h"
+#include "core/page_buffer.h"
+#include "core/tip_line.h"
+#include "core/tip_list.h"
 
 #include <QByteArray>
 #include <QFile>

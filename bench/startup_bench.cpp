@@ -11,7 +11,7 @@
 // (QApplication made), "window" (the window built, its load included) and
 // "exposed" (on screen).
 
-#include "frmTip.h"
+#include "forms/frmTip/frmTip.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "collection_location.h"
+#include "core/collection_location.h"
 
-#include "native_path.h"
-#include "user_paths.h"
+#include "core/native_path.h"
+#include "core/user_paths.h"
 
 #include <QDir>
 #include <QFileInfo>

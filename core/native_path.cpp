@@ -1,4 +1,4 @@
-#include "native_path.h"
+#include "core/native_path.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "page_buffer.h"
+#include "core/page_buffer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "text_codec.h"
+#include "core/text_codec.h"
 
-#include "simd.h"
+#include "core/simd.h"
 
 #include <QtGlobal>
 

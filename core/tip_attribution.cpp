@@ -1,4 +1,4 @@
-#include "tip_attribution.h"
+#include "core/tip_attribution.h"
 
 namespace quenrith {
 

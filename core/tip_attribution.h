@@ -3,7 +3,7 @@
 // line "Narrated by <narrator> (<source>)". What the copy command puts on the
 // clipboard and what the terminal mode prints.
 
-#include "tip_line.h"
+#include "core/tip_line.h"
 
 #include <QString>
 

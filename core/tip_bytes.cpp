@@ -1,7 +1,7 @@
-#include "tip_bytes.h"
+#include "core/tip_bytes.h"
 
-#include "text_codec.h"
-#include "tip_attribution.h"
+#include "core/text_codec.h"
+#include "core/tip_attribution.h"
 
 #include <QChar>
 #include <QString>

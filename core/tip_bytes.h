@@ -4,8 +4,8 @@
 // memory for a line of any length. Each result is the one the decoded line
 // gives: SplitTipLine, TipWithAttribution and QString::trimmed.
 
-#include "tip_line.h"
-#include "tip_list.h"
+#include "core/tip_line.h"
+#include "core/tip_list.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "tip_history.h"
+#include "core/tip_history.h"
 
 namespace quenrith {
 

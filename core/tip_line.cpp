@@ -1,4 +1,4 @@
-#include "tip_line.h"
+#include "core/tip_line.h"
 
 namespace quenrith {
 

@@ -1,8 +1,8 @@
-#include "tip_list.h"
+#include "core/tip_list.h"
 
-#include "page_buffer.h"
-#include "simd.h"
-#include "text_codec.h"
+#include "core/page_buffer.h"
+#include "core/simd.h"
+#include "core/text_codec.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "user_paths.h"
+#include "core/user_paths.h"
 
-#include "native_path.h"
+#include "core/native_path.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "conversions.h"
+#include "settings/conversions.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "key_store.h"
+#include "settings/key_store.h"
 
 namespace quenrith {
 

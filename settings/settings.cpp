@@ -1,23 +1,23 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "conversions.h"
+#include "settings/conversions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include "key_store.h"
+#include "settings/key_store.h"
 
 #include <QSettings>
 #include <QStringList>
 
 #include <memory>
 #else
-#include "ini_document.h"
-#include "native_path.h"
-#include "safe_file.h"
-#include "user_paths.h"
+#include "settings/ini_document.h"
+#include "core/native_path.h"
+#include "core/safe_file.h"
+#include "core/user_paths.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
-#include "autostart.h"
+#include "startup/autostart.h"
 
-#include "native_path.h"
-#include "safe_file.h"
-#include "user_paths.h"
+#include "core/native_path.h"
+#include "core/safe_file.h"
+#include "core/user_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

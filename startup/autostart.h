@@ -8,7 +8,7 @@
 // the marker key below, so that unregistering removes only an entry this
 // program wrote. Any other file of that name is left as it is.
 
-#include "launcher.h"
+#include "startup/registry_launcher.h"
 
 #include <QString>
 

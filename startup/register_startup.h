@@ -5,7 +5,7 @@
 // launcher that reads it (the registry editor on Windows); its bytes do not
 // depend on the platform.
 
-#include "launcher.h"
+#include "startup/registry_launcher.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "terminal/command_line.h"
 
-#include "native_path.h"
+#include "core/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>

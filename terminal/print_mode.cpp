@@ -1,9 +1,9 @@
-#include "print_mode.h"
+#include "terminal/print_mode.h"
 
-#include "collection_location.h"
-#include "native_path.h"
-#include "tip_bytes.h"
-#include "tip_list.h"
+#include "core/collection_location.h"
+#include "core/native_path.h"
+#include "core/tip_bytes.h"
+#include "core/tip_list.h"
 
 #include <QDir>
 #include <QStringDecoder>

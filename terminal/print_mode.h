@@ -3,7 +3,7 @@
 // status bar. It reads the collection the window would read and nothing
 // else: no window, no display, no settings read or written.
 
-#include "command_line.h"
+#include "terminal/command_line.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "Form1.h"
+#include "forms/Form1/Form1.h"
 
-#include "controls.h"
+#include "forms/common/control_factory.h"
 
-#include "artwork.h"
-#include "twip_layout.h"
+#include "forms/common/artwork.h"
+#include "forms/common/twip_layout.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

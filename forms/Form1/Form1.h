@@ -4,15 +4,15 @@
 // keeps the focus nor belongs to the main window, and an open help window
 // keeps the program running after the main window has closed.
 
-#include "form.h"
-#include "single_instance.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace quenrith {
 
-class Form1 : public Form, public SingleInstance<Form1>
+class Form1 : public Form, public WindowInstance<Form1>
 {
     Q_OBJECT
 

@@ -1,9 +1,9 @@
-#include "accessibility.h"
+#include "forms/common/accessibility.h"
 
-#include "controls.h"
-#include "conversions.h"
-#include "form.h"
-#include "modal_guard.h"
+#include "forms/common/control_factory.h"
+#include "settings/conversions.h"
+#include "forms/common/window_base.h"
+#include "forms/common/modal_guard.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "arabic_font.h"
+#include "forms/common/arabic_font.h"
 
-#include "user_warning.h"
+#include "forms/common/user_warning.h"
 
 #include <QDir>
 #include <QFileInfo>

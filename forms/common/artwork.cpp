@@ -1,4 +1,4 @@
-#include "artwork.h"
+#include "forms/common/artwork.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "beep.h"
+#include "forms/common/beep.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "contrast.h"
+#include "forms/common/contrast.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "focus_ring.h"
+#include "forms/common/focus_ring.h"
 
-#include "contrast.h"
+#include "forms/common/contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "modal_guard.h"
+#include "forms/common/modal_guard.h"
 
-#include "beep.h"
-#include "form.h"
+#include "forms/common/beep.h"
+#include "forms/common/window_base.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "twip_layout.h"
+#include "forms/common/twip_layout.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

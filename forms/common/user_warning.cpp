@@ -1,4 +1,4 @@
-#include "user_warning.h"
+#include "forms/common/user_warning.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "window_hints.h"
+#include "forms/common/window_hints.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

@@ -1,10 +1,10 @@
-#include "frmAbout.h"
+#include "forms/frmAbout/frmAbout.h"
 
-#include "controls.h"
+#include "forms/common/control_factory.h"
 
-#include "artwork.h"
-#include "modal_guard.h"
-#include "twip_layout.h"
+#include "forms/common/artwork.h"
+#include "forms/common/modal_guard.h"
+#include "forms/common/twip_layout.h"
 
 #include <QApplication>
 #include <QGuiApplication>

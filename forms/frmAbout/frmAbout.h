@@ -5,15 +5,15 @@
 // modal window (ModalGuard). It has no task-bar entry of its own and does
 // not belong to the main window, which may close while it stays.
 
-#include "form.h"
-#include "single_instance.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
 
 class QLabel;
 class QPushButton;
 
 namespace quenrith {
 
-class frmAbout : public Form, public SingleInstance<frmAbout>
+class frmAbout : public Form, public WindowInstance<frmAbout>
 {
     Q_OBJECT
 

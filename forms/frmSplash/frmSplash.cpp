@@ -1,9 +1,9 @@
-#include "frmSplash.h"
+#include "forms/frmSplash/frmSplash.h"
 
-#include "artwork.h"
-#include "controls.h"
-#include "twip_layout.h"
-#include "window_hints.h"
+#include "forms/common/artwork.h"
+#include "forms/common/control_factory.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/window_hints.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -5,8 +5,8 @@
 // the main window are the program start's (program_start.h), not this
 // window's, so they carry on without it.
 
-#include "form.h"
-#include "single_instance.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
 
 #include <QPixmap>
 
@@ -14,7 +14,7 @@ class QLabel;
 
 namespace quenrith {
 
-class frmSplash : public Form, public SingleInstance<frmSplash>
+class frmSplash : public Form, public WindowInstance<frmSplash>
 {
     Q_OBJECT
 

@@ -1,8 +1,8 @@
-#include "program_start.h"
+#include "forms/frmSplash/program_start.h"
 
-#include "frmSplash.h"
-#include "frmTip.h"
-#include "program_lifetime.h"
+#include "forms/frmSplash/frmSplash.h"
+#include "forms/frmTip/frmTip.h"
+#include "lifetime/program_lifetime.h"
 
 #include <QTime>
 #include <QTimer>

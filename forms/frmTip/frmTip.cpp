@@ -1,27 +1,27 @@
-#include "frmTip.h"
+#include "forms/frmTip/frmTip.h"
 
-#include "Form1.h"
-#include "accessibility.h"
-#include "artwork.h"
-#include "collection_location.h"
-#include "controls.h"
-#include "frmAbout.h"
-#include "module1.h"
-#include "native_path.h"
-#include "options.h"
-#include "register_startup.h"
-#include "session_end.h"
-#include "settings.h"
-#include "tip_announcer.h"
-#include "tip_attribution.h"
-#include "tip_bytes.h"
-#include "tip_line.h"
-#include "tip_picture.h"
-#include "tip_text_view.h"
-#include "tip_window_actions.h"
-#include "twip_layout.h"
-#include "user_paths.h"
-#include "user_warning.h"
+#include "forms/Form1/Form1.h"
+#include "forms/common/accessibility.h"
+#include "forms/common/artwork.h"
+#include "core/collection_location.h"
+#include "forms/common/control_factory.h"
+#include "forms/frmAbout/frmAbout.h"
+#include "core/module1.h"
+#include "core/native_path.h"
+#include "forms/options/options.h"
+#include "startup/register_startup.h"
+#include "lifetime/session_end.h"
+#include "settings/settings.h"
+#include "forms/frmTip/tip_announcer.h"
+#include "core/tip_attribution.h"
+#include "core/tip_bytes.h"
+#include "core/tip_line.h"
+#include "forms/frmTip/tip_picture.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/common/twip_layout.h"
+#include "core/user_paths.h"
+#include "forms/common/user_warning.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -60,7 +60,7 @@ frmTip::frmTip(QWidget *parent)
     setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
     setWindowIcon(artwork::programIcon());
     buildControls();
-    m_actions = new TipWindowActions(this);
+    m_actions = new TipContextMenu(this);
     m_announcer = new TipAnnouncer(this);
     Form_Load();
 }

@@ -8,9 +8,9 @@
 // first-run registration. The splash window creates it; the options window
 // moves CurrentIndex and asks it to show that tip.
 
-#include "form.h"
-#include "single_instance.h"
-#include "tip_list.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
+#include "core/tip_list.h"
 
 #include <QStringList>
 
@@ -23,9 +23,9 @@ namespace quenrith {
 
 class TipAnnouncer;
 class TipPicture;
-class TipWindowActions;
+class TipContextMenu;
 
-class frmTip : public Form, public SingleInstance<frmTip>
+class frmTip : public Form, public WindowInstance<frmTip>
 {
     Q_OBJECT
 
@@ -126,7 +126,7 @@ public:
     };
     const Controls &ui() const { return m_ui; }
     // Back, forward, copy and text size: keys and the context menu.
-    TipWindowActions *actions() const { return m_actions; }
+    TipContextMenu *actions() const { return m_actions; }
     // What tells a screen reader of a new saying.
     TipAnnouncer *announcer() const { return m_announcer; }
 
@@ -164,7 +164,7 @@ private:
     bool switchCollection(const QString &path);
 
     Controls m_ui;
-    TipWindowActions *m_actions = nullptr;
+    TipContextMenu *m_actions = nullptr;
     TipAnnouncer *m_announcer = nullptr;
     TipList m_tips;
     TipList m_arabic; // empty unless shown

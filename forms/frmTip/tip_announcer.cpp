@@ -1,10 +1,10 @@
-#include "tip_announcer.h"
+#include "forms/frmTip/tip_announcer.h"
 
-#include "accessibility.h"
-#include "controls.h"
-#include "frmTip.h"
-#include "tip_attribution.h"
-#include "tip_text_view.h"
+#include "forms/common/accessibility.h"
+#include "forms/common/control_factory.h"
+#include "forms/frmTip/frmTip.h"
+#include "core/tip_attribution.h"
+#include "forms/frmTip/tip_text_view.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "tip_picture.h"
+#include "forms/frmTip/tip_picture.h"
 
-#include "accessibility.h"
-#include "artwork.h"
+#include "forms/common/accessibility.h"
+#include "forms/common/artwork.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "tip_text_view.h"
+#include "forms/frmTip/tip_text_view.h"
 
-#include "arabic_font.h"
-#include "contrast.h"
-#include "controls.h"
+#include "forms/common/arabic_font.h"
+#include "forms/common/contrast.h"
+#include "forms/common/control_factory.h"
 
 #include <QEvent>
 #include <QPalette>

@@ -1,18 +1,18 @@
-#include "options.h"
+#include "forms/options/options.h"
 
-#include "controls.h"
+#include "forms/common/control_factory.h"
 
-#include "accessibility.h"
+#include "forms/common/accessibility.h"
 
-#include "conversions.h"
-#include "frmTip.h"
-#include "modal_guard.h"
-#include "module1.h"
-#include "register_startup.h"
-#include "settings.h"
-#include "twip_layout.h"
-#include "user_warning.h"
-#include "window_hints.h"
+#include "settings/conversions.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/common/modal_guard.h"
+#include "core/module1.h"
+#include "startup/register_startup.h"
+#include "settings/settings.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/user_warning.h"
+#include "forms/common/window_hints.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

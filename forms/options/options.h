@@ -8,8 +8,8 @@
 // While shown it keeps the focus like a modal window (ModalGuard). It has
 // no close box and no Cancel: the window only ever closes by saving.
 
-#include "form.h"
-#include "single_instance.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
 
 #include <QtGlobal>
 
@@ -21,7 +21,7 @@ class QRadioButton;
 
 namespace quenrith {
 
-class options : public Form, public SingleInstance<options>
+class options : public Form, public WindowInstance<options>
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "icon_render.h"
+#include "packaging/render_icon/icon_render.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 //   quenrith_render_icon <drawing.svg> <out.ico> <size>...
 // A .png gets one size; a .ico gets every size given, in that order.
 
-#include "icon_render.h"
+#include "packaging/render_icon/icon_render.h"
 
 #include <QGuiApplication>
 #include <QSaveFile>

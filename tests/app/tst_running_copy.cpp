@@ -4,9 +4,9 @@
 // name no one listens on any more is taken over, and nothing anyone else
 // made is used or removed. One display has one name however it is spelled.
 
-#include "display_name.h"
-#include "program_lifetime.h"
-#include "running_copy.h"
+#include "app/display_name.h"
+#include "lifetime/program_lifetime.h"
+#include "app/running_copy.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // Stands in for the platform's start-at-login launcher in tests: it records
 // what it was asked to do and starts nothing.
 
-#include "launcher.h"
+#include "startup/registry_launcher.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,10 +4,10 @@
 // in the scratch folder for the main window to read, and the index as at
 // program start.
 
-#include "frmTip.h"
-#include "isolated_env.h"
-#include "module1.h"
-#include "recording_launcher.h"
+#include "forms/frmTip/frmTip.h"
+#include "tests/common/isolated_env.h"
+#include "core/module1.h"
+#include "tests/common/recording_launcher.h"
 
 #include <QFile>
 

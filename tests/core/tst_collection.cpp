@@ -3,8 +3,8 @@
 // expect them; and the English and its Arabic original line for line, each
 // source written in the one form the README gives.
 
-#include "tip_line.h"
-#include "tip_list.h"
+#include "core/tip_line.h"
+#include "core/tip_list.h"
 
 #include <QDir>
 #include <QFile>

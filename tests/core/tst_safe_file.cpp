@@ -2,9 +2,9 @@
 // folder) is replaced or refused, never written through, and a full disk
 // leaves the old file as it was and says so.
 
-#include "isolated_env.h"
-#include "safe_file.h"
-#include "small_tmpfs.h"
+#include "tests/common/isolated_env.h"
+#include "core/safe_file.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>

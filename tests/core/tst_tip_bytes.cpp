@@ -2,10 +2,10 @@
 // the blank test and the window's split must each be what the decoded line
 // gives, for a line in memory and for one read a piece at a time.
 
-#include "tip_attribution.h"
-#include "tip_bytes.h"
-#include "tip_line.h"
-#include "tip_list.h"
+#include "core/tip_attribution.h"
+#include "core/tip_bytes.h"
+#include "core/tip_line.h"
+#include "core/tip_list.h"
 
 #include <QtTest/QTest>
 

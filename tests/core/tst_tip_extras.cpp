@@ -1,11 +1,11 @@
 // What the copy command and the terminal print for a tip, the history of
 // tips shown in a run, and where the collection is read from.
 
-#include "collection_location.h"
-#include "isolated_env.h"
-#include "tip_attribution.h"
-#include "tip_history.h"
-#include "tip_line.h"
+#include "core/collection_location.h"
+#include "tests/common/isolated_env.h"
+#include "core/tip_attribution.h"
+#include "core/tip_history.h"
+#include "core/tip_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Splitting one line of the collection into saying, source and narrator.
 
-#include "tip_line.h"
+#include "core/tip_line.h"
 
 #include <QtTest/QTest>
 

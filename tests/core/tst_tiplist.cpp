@@ -1,9 +1,9 @@
 // Loading the collection and choosing the next tip.
 
-#include "isolated_env.h"
-#include "module1.h"
-#include "text_codec.h"
-#include "tip_list.h"
+#include "tests/common/isolated_env.h"
+#include "core/module1.h"
+#include "core/text_codec.h"
+#include "core/tip_list.h"
 
 #include <QFile>
 #include <QtTest/QTest>

@@ -1,19 +1,19 @@
 // The about and help windows: their texts, looks and keys, how the main
 // window's buttons open them, and how long they live.
 
-#include "Form1.h"
-#include "artwork.h"
-#include "beep.h"
-#include "frmAbout.h"
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "isolated_env.h"
-#include "modal_guard.h"
-#include "module1.h"
-#include "options.h"
-#include "program_lifetime.h"
-#include "window_fixture.h"
-#include "twip_layout.h"
+#include "forms/Form1/Form1.h"
+#include "forms/common/artwork.h"
+#include "forms/common/beep.h"
+#include "forms/frmAbout/frmAbout.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "tests/common/isolated_env.h"
+#include "forms/common/modal_guard.h"
+#include "core/module1.h"
+#include "forms/options/options.h"
+#include "lifetime/program_lifetime.h"
+#include "tests/common/window_fixture.h"
+#include "forms/common/twip_layout.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

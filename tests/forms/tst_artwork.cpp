@@ -3,7 +3,7 @@
 // not), greyed when disabled, and painted with as many pixels as the
 // screen has.
 
-#include "artwork.h"
+#include "forms/common/artwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QtTest/QTest>
 
 #ifdef QUENRITH_HAVE_ICON_RENDER
-#include "icon_render.h"
+#include "packaging/render_icon/icon_render.h"
 #endif
 
 #include <cstdlib>

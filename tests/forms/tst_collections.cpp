@@ -3,14 +3,14 @@
 // English: what is read, what is shown and where, what is remembered, and
 // what a file that cannot be used leaves unchanged.
 
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "module1.h"
-#include "program_lifetime.h"
-#include "settings.h"
-#include "tip_window_actions.h"
-#include "user_warning.h"
-#include "window_fixture.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "core/module1.h"
+#include "lifetime/program_lifetime.h"
+#include "settings/settings.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/common/user_warning.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -113,7 +113,7 @@ void TestCollections::cleanup()
     QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
     QCOMPARE(ProgramLifetime::liveCount(), 0);
     setUserWarningReceiver({});
-    TipWindowActions::setOwnFileChooser({});
+    TipContextMenu::setOwnFileChooser({});
     m_fx.reset();
 }
 
@@ -207,7 +207,7 @@ void TestCollections::ownFileOfAnotherLength()
 {
     const QString own = m_fx->env.path(QStringLiteral("mine.dat"));
     QVERIFY(writeFile(own, "Own 1$S1*N1\r\nOwn 2$S2*N2\r\n"));
-    TipWindowActions::setOwnFileChooser([own](QWidget *) { return own; });
+    TipContextMenu::setOwnFileChooser([own](QWidget *) { return own; });
     frmTip *w = loadAtFour();
     QVERIFY(w);
     w->ui().cmdNextTip->click();
@@ -246,7 +246,7 @@ void TestCollections::ownFileNamedNotText()
         f.write("Own 1$S1*N1\r\nOwn 2$S2*N2\r\n");
     }
     const QString asShown = QFile::decodeName(own);
-    TipWindowActions::setOwnFileChooser([asShown](QWidget *) { return asShown; });
+    TipContextMenu::setOwnFileChooser([asShown](QWidget *) { return asShown; });
     frmTip *w = loadAtFour();
     QVERIFY(w);
 
@@ -285,7 +285,7 @@ void TestCollections::unusableFileChangesNothing()
     }
     if (kind == QStringLiteral("no-arabic"))
         QVERIFY(QFile::remove(m_arabicFile));
-    TipWindowActions::setOwnFileChooser(
+    TipContextMenu::setOwnFileChooser(
         [&](QWidget *) { return kind == QStringLiteral("cancel") ? QString() : bad; });
     QVERIFY(settings().setCollection(QStringLiteral("English")));
     frmTip *w = loadAtFour();

@@ -9,13 +9,13 @@
 // With QUENRITH_SCREENSHOT_DIR set, each window is also saved there as
 // main-dark.png, options-light.png, about-adwaita-dark.png and so on.
 
-#include "Form1.h"
-#include "frmAbout.h"
-#include "frmSplash.h"
-#include "focus_ring.h"
-#include "frmTip.h"
-#include "options.h"
-#include "window_fixture.h"
+#include "forms/Form1/Form1.h"
+#include "forms/frmAbout/frmAbout.h"
+#include "forms/frmSplash/frmSplash.h"
+#include "forms/common/focus_ring.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/options/options.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

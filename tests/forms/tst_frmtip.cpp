@@ -1,19 +1,19 @@
 // The main window: what it shows at load, Next, OK and the close box, the
 // order method's memory, and the keyboard.
 
-#include "controls.h"
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "isolated_env.h"
-#include "module1.h"
-#include "program_lifetime.h"
-#include "window_fixture.h"
-#include "session_end.h"
-#include "settings.h"
-#include "tip_picture.h"
-#include "tip_window_actions.h"
-#include "twip_layout.h"
-#include "user_warning.h"
+#include "forms/common/control_factory.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "tests/common/isolated_env.h"
+#include "core/module1.h"
+#include "lifetime/program_lifetime.h"
+#include "tests/common/window_fixture.h"
+#include "lifetime/session_end.h"
+#include "settings/settings.h"
+#include "forms/frmTip/tip_picture.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/user_warning.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

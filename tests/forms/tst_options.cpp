@@ -2,19 +2,19 @@
 // what "OK, Insh'Allah!" stores and does to the main window and to the
 // start-at-login entry, and how it (and the about window) keeps the focus.
 
-#include "beep.h"
-#include "frmAbout.h"
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "isolated_env.h"
-#include "modal_guard.h"
-#include "module1.h"
-#include "options.h"
-#include "program_lifetime.h"
-#include "window_fixture.h"
-#include "settings.h"
-#include "twip_layout.h"
-#include "user_warning.h"
+#include "forms/common/beep.h"
+#include "forms/frmAbout/frmAbout.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "tests/common/isolated_env.h"
+#include "forms/common/modal_guard.h"
+#include "core/module1.h"
+#include "forms/options/options.h"
+#include "lifetime/program_lifetime.h"
+#include "tests/common/window_fixture.h"
+#include "settings/settings.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/user_warning.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,13 +1,13 @@
 // The splash and the program's start: the wait, an early key, the mouse.
 
-#include "frmSplash.h"
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "isolated_env.h"
-#include "program_lifetime.h"
-#include "program_start.h"
-#include "window_fixture.h"
-#include "twip_layout.h"
+#include "forms/frmSplash/frmSplash.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "tests/common/isolated_env.h"
+#include "lifetime/program_lifetime.h"
+#include "forms/frmSplash/program_start.h"
+#include "tests/common/window_fixture.h"
+#include "forms/common/twip_layout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

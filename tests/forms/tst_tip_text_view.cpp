@@ -7,15 +7,15 @@
 // fontconfig limited to the Arabic face alone ("amiri-only") or to a face
 // without Arabic letters ("no-arabic"), named in QUENRITH_FONT_CASE.
 
-#include "arabic_font.h"
-#include "contrast.h"
-#include "frmTip.h"
-#include "program_lifetime.h"
-#include "settings.h"
-#include "tip_text_view.h"
-#include "tip_window_actions.h"
-#include "user_warning.h"
-#include "window_fixture.h"
+#include "forms/common/arabic_font.h"
+#include "forms/common/contrast.h"
+#include "forms/frmTip/frmTip.h"
+#include "lifetime/program_lifetime.h"
+#include "settings/settings.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/common/user_warning.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The settings' text conversions on any text, the integer ones checked
 // against std::from_chars with explicit range checks.
 
-#include "conversions.h"
-#include "fuzz_check.h"
+#include "settings/conversions.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <charconv>
 #include <cmath>

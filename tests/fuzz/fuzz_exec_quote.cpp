@@ -1,9 +1,9 @@
 // The autostart entry's Exec quoting on any path, read back the way a
 // desktop reads an Exec value.
 
-#include "autostart.h"
-#include "desktop_exec_reader.h"
-#include "fuzz_check.h"
+#include "startup/autostart.h"
+#include "tests/common/desktop_exec_reader.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <QStringList>
 

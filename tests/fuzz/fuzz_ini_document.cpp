@@ -3,8 +3,8 @@
 // value the program sets (any text) reads back as set, with the other
 // options left as they were.
 
-#include "fuzz_check.h"
-#include "ini_document.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "settings/ini_document.h"
 
 #include <QByteArray>
 #include <QString>

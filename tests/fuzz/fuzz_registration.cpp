@@ -1,8 +1,8 @@
 // The registration file for any mode and any working directory: its lines,
 // and the value read back by the registry editor's rules.
 
-#include "fuzz_check.h"
-#include "register_startup.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "startup/register_startup.h"
 
 #include <QList>
 #include <QStringDecoder>

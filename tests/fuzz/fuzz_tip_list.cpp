@@ -1,12 +1,12 @@
 // Splitting any bytes into tips, checked against a plain splitter and
 // decoders that do not share the loader's code.
 
-#include "fuzz_check.h"
-#include "text_codec.h"
-#include "tip_attribution.h"
-#include "tip_bytes.h"
-#include "tip_line.h"
-#include "tip_list.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "core/text_codec.h"
+#include "core/tip_attribution.h"
+#include "core/tip_bytes.h"
+#include "core/tip_line.h"
+#include "core/tip_list.h"
 
 #include <iconv.h>
 

@@ -1,8 +1,8 @@
 // The build-time icon tool: SVG drawn at a size, and several pictures put
 // into one .ico that Windows (and Qt) read back size by size.
 
-#include "icon_render.h"
-#include "isolated_env.h"
+#include "packaging/render_icon/icon_render.h"
+#include "tests/common/isolated_env.h"
 
 #include <QBuffer>
 #include <QFile>

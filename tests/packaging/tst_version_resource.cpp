@@ -2,7 +2,7 @@
 // version details Windows shows in the file's properties, and the program
 // icon with every size of the .ico drawn at build time.
 
-#include "isolated_env.h"
+#include "tests/common/isolated_env.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // reader can tell a complete set from a mixed one. Runs until killed, or for
 // the number of rounds given. Usage: settings_hammer <first> <step> [rounds]
 
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 // Killing the program while it saves never leaves a half-written or mixed
 // set of options, and two copies saving at once leave a valid one.
 
-#include "isolated_env.h"
-#include "settings.h"
+#include "tests/common/isolated_env.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QProcess>

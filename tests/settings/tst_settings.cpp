@@ -1,11 +1,11 @@
 // The per-user settings: defaults, conversions, letter case of keys, and
 // separation by application name.
 
-#include "conversions.h"
-#include "isolated_env.h"
-#include "key_store.h"
-#include "settings.h"
-#include "small_tmpfs.h"
+#include "settings/conversions.h"
+#include "tests/common/isolated_env.h"
+#include "settings/key_store.h"
+#include "settings/settings.h"
+#include "tests/common/small_tmpfs.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,13 +3,13 @@
 // removing it, leaving other files alone, failures, and RegisterStartup with
 // the platform's own launcher.
 
-#include "autostart.h"
-#include "desktop_exec_reader.h"
-#include "isolated_env.h"
-#include "small_tmpfs.h"
-#include "module1.h"
-#include "native_path.h"
-#include "register_startup.h"
+#include "startup/autostart.h"
+#include "tests/common/desktop_exec_reader.h"
+#include "tests/common/isolated_env.h"
+#include "tests/common/small_tmpfs.h"
+#include "core/module1.h"
+#include "core/native_path.h"
+#include "startup/register_startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

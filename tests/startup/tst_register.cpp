@@ -1,9 +1,9 @@
 // The registration file, byte for byte, and what is handed to the launcher.
 
-#include "isolated_env.h"
-#include "module1.h"
-#include "recording_launcher.h"
-#include "register_startup.h"
+#include "tests/common/isolated_env.h"
+#include "core/module1.h"
+#include "tests/common/recording_launcher.h"
+#include "startup/register_startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The command line and the terminal mode: which options mean what, and what
 // --print writes, to stdout and stderr, with which exit code.
 
-#include "command_line.h"
-#include "isolated_env.h"
-#include "print_mode.h"
-#include "tip_list.h"
+#include "terminal/command_line.h"
+#include "tests/common/isolated_env.h"
+#include "terminal/print_mode.h"
+#include "core/tip_list.h"
 
 #include <QFile>
 #include <QtTest/QTest>

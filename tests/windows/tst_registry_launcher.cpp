@@ -3,9 +3,9 @@
 // back and the current user's Run key used when the import did not take.
 // Keys of the test's own stand in for the two Run keys.
 
-#include "isolated_env.h"
-#include "launcher.h"
-#include "register_startup.h"
+#include "tests/common/isolated_env.h"
+#include "startup/registry_launcher.h"
+#include "startup/register_startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

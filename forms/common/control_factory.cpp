@@ -1,6 +1,6 @@
-#include "controls.h"
+#include "forms/common/control_factory.h"
 
-#include "arabic_font.h"
+#include "forms/common/arabic_font.h"
 
 #include <QColor>
 #include <QFontInfo>

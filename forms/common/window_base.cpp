@@ -1,8 +1,8 @@
-#include "form.h"
+#include "forms/common/window_base.h"
 
-#include "accessibility.h"
-#include "focus_ring.h"
-#include "program_lifetime.h"
+#include "forms/common/accessibility.h"
+#include "forms/common/focus_ring.h"
+#include "lifetime/program_lifetime.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

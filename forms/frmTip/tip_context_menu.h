@@ -6,7 +6,7 @@
 // untouched; this object sits beside them and uses the window's public
 // routines.
 
-#include "tip_history.h"
+#include "core/tip_history.h"
 
 #include <QObject>
 
@@ -23,14 +23,14 @@ namespace quenrith {
 
 class frmTip;
 
-class TipWindowActions : public QObject
+class TipContextMenu : public QObject
 {
     Q_OBJECT
 
 public:
     // Made before the window loads, so the first tip is in the history.
-    explicit TipWindowActions(frmTip *window);
-    ~TipWindowActions() override;
+    explicit TipContextMenu(frmTip *window);
+    ~TipContextMenu() override;
 
     // Back and forward through the tips shown in this run.
     void back();
@@ -66,7 +66,7 @@ protected:
 
 private:
     QAction *addAction(const char *name, const QString &text, QList<QKeySequence> keys,
-                       void (TipWindowActions::*slot)());
+                       void (TipContextMenu::*slot)());
     void tipDisplayed(qint32 index);
     void show(qint32 index);
     void updateActions();

@@ -1,4 +1,4 @@
-#include "program_lifetime.h"
+#include "lifetime/program_lifetime.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -3,7 +3,7 @@
 // forgotten when the window is destroyed, so the next use creates it afresh.
 
 template <class T>
-class SingleInstance
+class WindowInstance
 {
 public:
     // The window, created (and so loaded) if it does not exist yet.
@@ -20,9 +20,9 @@ protected:
     // Registered before the window's own constructor runs, so the window's
     // load code may already refer to its instance. Kept as the base: the
     // object is not a T yet, so it is only cast when it is asked for.
-    SingleInstance() { s_instance = this; }
-    ~SingleInstance() { s_instance = nullptr; }
+    WindowInstance() { s_instance = this; }
+    ~WindowInstance() { s_instance = nullptr; }
 
 private:
-    static inline SingleInstance *s_instance = nullptr;
+    static inline WindowInstance *s_instance = nullptr;
 };

@@ -1,13 +1,13 @@
-#include "tip_window_actions.h"
+#include "forms/frmTip/tip_context_menu.h"
 
-#include "collection_location.h"
-#include "frmTip.h"
-#include "module1.h"
-#include "native_path.h"
-#include "settings.h"
-#include "tip_attribution.h"
-#include "tip_line.h"
-#include "user_warning.h"
+#include "core/collection_location.h"
+#include "forms/frmTip/frmTip.h"
+#include "core/module1.h"
+#include "core/native_path.h"
+#include "settings/settings.h"
+#include "core/tip_attribution.h"
+#include "core/tip_line.h"
+#include "forms/common/user_warning.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,46 +35,46 @@ std::function<QString(QWidget *)> g_ownFileChooser;
 
 } // namespace
 
-void TipWindowActions::setOwnFileChooser(std::function<QString(QWidget *)> chooser)
+void TipContextMenu::setOwnFileChooser(std::function<QString(QWidget *)> chooser)
 {
     g_ownFileChooser = std::move(chooser);
 }
 
-TipWindowActions::TipWindowActions(frmTip *window) : QObject(window), m_window(window)
+TipContextMenu::TipContextMenu(frmTip *window) : QObject(window), m_window(window)
 {
     m_back = addAction("actBack", QStringLiteral("&Back"), {QKeySequence(Qt::ALT | Qt::Key_Left)},
-                       &TipWindowActions::back);
+                       &TipContextMenu::back);
     m_forward = addAction("actForward", QStringLiteral("&Forward"), {QKeySequence(Qt::ALT | Qt::Key_Right)},
-                          &TipWindowActions::forward);
+                          &TipContextMenu::forward);
     m_copy = addAction("actCopyWithAttribution", QStringLiteral("&Copy with Narrator and Source"),
-                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &TipWindowActions::copyWithAttribution);
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &TipContextMenu::copyWithAttribution);
     // Ctrl+= too: on many keyboards "+" needs Shift.
     m_larger = addAction("actLargerText", QStringLiteral("&Larger Text"),
                          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-                         &TipWindowActions::largerText);
+                         &TipContextMenu::largerText);
     m_smaller = addAction("actSmallerText", QStringLiteral("&Smaller Text"),
-                          {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TipWindowActions::smallerText);
+                          {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TipContextMenu::smallerText);
     m_normal = addAction("actNormalTextSize", QStringLiteral("&Normal Text Size"),
-                         {QKeySequence(Qt::CTRL | Qt::Key_0)}, &TipWindowActions::normalTextSize);
+                         {QKeySequence(Qt::CTRL | Qt::Key_0)}, &TipContextMenu::normalTextSize);
 
     // Only in the menu: the choice is made once and then remembered.
     m_collections = new QActionGroup(this);
     m_collections->setExclusive(true);
-    m_english = addAction("actCollectionEnglish", QStringLiteral("&English"), {}, &TipWindowActions::useEnglish);
-    m_arabicCollection = addAction("actCollectionArabic", QStringLiteral("&Arabic"), {}, &TipWindowActions::useArabic);
+    m_english = addAction("actCollectionEnglish", QStringLiteral("&English"), {}, &TipContextMenu::useEnglish);
+    m_arabicCollection = addAction("actCollectionArabic", QStringLiteral("&Arabic"), {}, &TipContextMenu::useArabic);
     m_ownFile = addAction("actCollectionOwnFile", QStringLiteral("Your &Own File..."), {},
-                          &TipWindowActions::chooseOwnFile);
+                          &TipContextMenu::chooseOwnFile);
     for (QAction *a : {m_english, m_arabicCollection, m_ownFile}) {
         a->setCheckable(true);
         m_collections->addAction(a);
     }
     m_showArabic = addAction("actShowArabicText", QStringLiteral("Show Arabic &Text"), {},
-                             &TipWindowActions::toggleArabic);
+                             &TipContextMenu::toggleArabic);
     m_showArabic->setCheckable(true);
     m_showFullReference = addAction("actShowFullReference", QStringLiteral("Show &Full Reference"), {},
-                                    &TipWindowActions::toggleFullReference);
+                                    &TipContextMenu::toggleFullReference);
     m_showFullReference->setCheckable(true);
-    connect(m_window, &frmTip::collectionChanged, this, &TipWindowActions::collectionChanged);
+    connect(m_window, &frmTip::collectionChanged, this, &TipContextMenu::collectionChanged);
 
     // Backspace goes back too, except in the text box, which keeps its keys.
     m_backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), window);
@@ -112,17 +112,17 @@ TipWindowActions::TipWindowActions(frmTip *window) : QObject(window), m_window(w
     // Ctrl+wheel over the text box sizes the text the same way as the keys.
     box->viewport()->installEventFilter(this);
 
-    connect(m_window, &frmTip::tipDisplayed, this, &TipWindowActions::tipDisplayed);
+    connect(m_window, &frmTip::tipDisplayed, this, &TipContextMenu::tipDisplayed);
 
     if (const qint32 points = Settings().textSize())
         setTextSize(points);
     updateActions();
 }
 
-TipWindowActions::~TipWindowActions() = default;
+TipContextMenu::~TipContextMenu() = default;
 
-QAction *TipWindowActions::addAction(const char *name, const QString &text, QList<QKeySequence> keys,
-                                     void (TipWindowActions::*slot)())
+QAction *TipContextMenu::addAction(const char *name, const QString &text, QList<QKeySequence> keys,
+                                     void (TipContextMenu::*slot)())
 {
     auto *action = new QAction(text, m_window);
     action->setObjectName(QString::fromLatin1(name));
@@ -133,14 +133,14 @@ QAction *TipWindowActions::addAction(const char *name, const QString &text, QLis
     return action;
 }
 
-void TipWindowActions::tipDisplayed(qint32 index)
+void TipContextMenu::tipDisplayed(qint32 index)
 {
     if (!m_navigating)
         m_history.record(index);
     updateActions();
 }
 
-void TipWindowActions::show(qint32 index)
+void TipContextMenu::show(qint32 index)
 {
     m_navigating = true;
     Module1::CurrentIndex = index;
@@ -150,19 +150,19 @@ void TipWindowActions::show(qint32 index)
     updateActions();
 }
 
-void TipWindowActions::back()
+void TipContextMenu::back()
 {
     if (m_history.canGoBack())
         show(m_history.back());
 }
 
-void TipWindowActions::forward()
+void TipContextMenu::forward()
 {
     if (m_history.canGoForward())
         show(m_history.forward());
 }
 
-void TipWindowActions::copyWithAttribution()
+void TipContextMenu::copyWithAttribution()
 {
     QString refused;
     const QString text = m_window->shownTipWithAttribution(&refused);
@@ -172,7 +172,7 @@ void TipWindowActions::copyWithAttribution()
         WarnUser(m_window, refused);
 }
 
-void TipWindowActions::updateActions()
+void TipContextMenu::updateActions()
 {
     m_back->setEnabled(m_history.canGoBack());
     m_forward->setEnabled(m_history.canGoForward());
@@ -180,7 +180,7 @@ void TipWindowActions::updateActions()
     updateCollectionActions();
 }
 
-void TipWindowActions::updateCollectionActions()
+void TipContextMenu::updateCollectionActions()
 {
     // Which file is read decides the check, however it was chosen.
     const auto same = [](const QString &a, const QString &b) {
@@ -198,19 +198,19 @@ void TipWindowActions::updateCollectionActions()
     m_showFullReference->setChecked(m_window->fullReferenceShown());
 }
 
-void TipWindowActions::useEnglish()
+void TipContextMenu::useEnglish()
 {
     m_window->useCollection(kEnglishChoice);
     updateActions();
 }
 
-void TipWindowActions::useArabic()
+void TipContextMenu::useArabic()
 {
     m_window->useCollection(kArabicChoice);
     updateActions();
 }
 
-void TipWindowActions::chooseOwnFile()
+void TipContextMenu::chooseOwnFile()
 {
     QString chosen;
     if (g_ownFileChooser) {
@@ -229,19 +229,19 @@ void TipWindowActions::chooseOwnFile()
     updateActions();
 }
 
-void TipWindowActions::toggleArabic()
+void TipContextMenu::toggleArabic()
 {
     m_window->showArabic(m_showArabic->isChecked());
     updateActions();
 }
 
-void TipWindowActions::toggleFullReference()
+void TipContextMenu::toggleFullReference()
 {
     m_window->showFullReference(m_showFullReference->isChecked());
     updateActions();
 }
 
-void TipWindowActions::collectionChanged(bool sameLength)
+void TipContextMenu::collectionChanged(bool sameLength)
 {
     // The numbers seen so far name other sayings in a collection of
     // another length: the walk back starts afresh from the tip shown.
@@ -253,7 +253,7 @@ void TipWindowActions::collectionChanged(bool sameLength)
     updateActions();
 }
 
-qreal TipWindowActions::textPointSize() const
+qreal TipContextMenu::textPointSize() const
 {
     const qreal points = m_window->ui().TipText->font().pointSizeF();
     // A font sized in pixels has no point size; count from a common one.
@@ -262,7 +262,7 @@ qreal TipWindowActions::textPointSize() const
     return points > 0 ? points : 9.0;
 }
 
-void TipWindowActions::setTextSize(qint32 points)
+void TipContextMenu::setTextSize(qint32 points)
 {
     QPlainTextEdit *box = m_window->ui().TipText;
     if (points == 0) {
@@ -275,34 +275,34 @@ void TipWindowActions::setTextSize(qint32 points)
     box->setFont(font);
 }
 
-void TipWindowActions::saveTextSize(qint32 points)
+void TipContextMenu::saveTextSize(qint32 points)
 {
     Settings settings;
     if (!settings.setTextSize(points))
         qWarning("quenrith: could not save the text size: %s", qUtf8Printable(settings.lastError()));
 }
 
-void TipWindowActions::largerText()
+void TipContextMenu::largerText()
 {
     const qint32 points = qMin(Settings::kMaxTextSize, qRound(textPointSize()) + 1);
     setTextSize(points);
     saveTextSize(points);
 }
 
-void TipWindowActions::smallerText()
+void TipContextMenu::smallerText()
 {
     const qint32 points = qMax(Settings::kMinTextSize, qRound(textPointSize()) - 1);
     setTextSize(points);
     saveTextSize(points);
 }
 
-void TipWindowActions::normalTextSize()
+void TipContextMenu::normalTextSize()
 {
     setTextSize(0);
     saveTextSize(0);
 }
 
-bool TipWindowActions::eventFilter(QObject *watched, QEvent *event)
+bool TipContextMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
@@ -319,7 +319,7 @@ bool TipWindowActions::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QMenu *TipWindowActions::buildMenu(QWidget *parent) const
+QMenu *TipContextMenu::buildMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("tipContextMenu"));
@@ -340,7 +340,7 @@ QMenu *TipWindowActions::buildMenu(QWidget *parent) const
     return menu;
 }
 
-void TipWindowActions::showMenu(QWidget *on, const QPoint &pos, bool textBox)
+void TipContextMenu::showMenu(QWidget *on, const QPoint &pos, bool textBox)
 {
     updateCollectionActions(); // a file may have come or gone beside the collection
     QMenu *menu = nullptr;

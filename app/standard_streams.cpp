@@ -1,4 +1,4 @@
-#include "std_streams.h"
+#include "app/standard_streams.h"
 
 #include <QtGlobal>
 

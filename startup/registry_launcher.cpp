@@ -1,7 +1,7 @@
-#include "launcher.h"
+#include "startup/registry_launcher.h"
 
-#include "autostart.h"
-#include "register_startup.h"
+#include "startup/autostart.h"
+#include "startup/register_startup.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,17 +2,17 @@
 // forward through the tips shown, copying a tip with its narrator and
 // source, and the size of the saying's text.
 
-#include "Form1.h"
-#include "frmTip.h"
-#include "tip_text_view.h"
-#include "module1.h"
-#include "program_lifetime.h"
-#include "settings.h"
-#include "tip_picture.h"
-#include "tip_announcer.h"
-#include "tip_window_actions.h"
-#include "user_warning.h"
-#include "window_fixture.h"
+#include "forms/Form1/Form1.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "core/module1.h"
+#include "lifetime/program_lifetime.h"
+#include "settings/settings.h"
+#include "forms/frmTip/tip_picture.h"
+#include "forms/frmTip/tip_announcer.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/common/user_warning.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -34,7 +34,7 @@
 
 using namespace quenrith;
 
-class TestTipWindowActions : public QObject
+class TestTipContextMenu : public QObject
 {
     Q_OBJECT
 
@@ -82,13 +82,13 @@ private:
     std::unique_ptr<WindowFixture> m_fx;
 };
 
-void TestTipWindowActions::init()
+void TestTipContextMenu::init()
 {
     m_fx = std::make_unique<WindowFixture>();
     QGuiApplication::clipboard()->clear();
 }
 
-void TestTipWindowActions::cleanup()
+void TestTipContextMenu::cleanup()
 {
     delete frmTip::existing();
     QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
@@ -96,7 +96,7 @@ void TestTipWindowActions::cleanup()
     m_fx.reset();
 }
 
-frmTip *TestTipWindowActions::load(bool inOrder, const QString &start)
+frmTip *TestTipContextMenu::load(bool inOrder, const QString &start)
 {
     if (inOrder)
         settings().saveOptions({1, false, true, start});
@@ -115,7 +115,7 @@ frmTip *TestTipWindowActions::load(bool inOrder, const QString &start)
 
 // Keys: "n" clicks Next, "<" Alt+Left, ">" Alt+Right, "b" Backspace; each
 // step's tip follows in `numbers`. In order from 0, the first tip is 1.
-void TestTipWindowActions::backAndForward_data()
+void TestTipContextMenu::backAndForward_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("numbers");
@@ -129,7 +129,7 @@ void TestTipWindowActions::backAndForward_data()
     QTest::newRow("next after going back") << "n n n < < n < < >" << "2 3 4 3 2 3 2 1 2";
 }
 
-void TestTipWindowActions::backAndForward()
+void TestTipContextMenu::backAndForward()
 {
     QFETCH(QString, keys);
     QFETCH(QString, numbers);
@@ -156,7 +156,7 @@ void TestTipWindowActions::backAndForward()
     QCOMPARE(seen.join(u' '), numbers);
 }
 
-void TestTipWindowActions::backspaceInTheTextBoxDoesNothing()
+void TestTipContextMenu::backspaceInTheTextBoxDoesNothing()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -172,7 +172,7 @@ void TestTipWindowActions::backspaceInTheTextBoxDoesNothing()
     QCOMPARE(number(), QStringLiteral("1"));
 }
 
-void TestTipWindowActions::closingStoresTheTipOnScreen()
+void TestTipContextMenu::closingStoresTheTipOnScreen()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -184,7 +184,7 @@ void TestTipWindowActions::closingStoresTheTipOnScreen()
     QCOMPARE(settings().start(), 2);
 }
 
-void TestTipWindowActions::optionsChoiceIsInTheHistory()
+void TestTipContextMenu::optionsChoiceIsInTheHistory()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -200,7 +200,7 @@ void TestTipWindowActions::optionsChoiceIsInTheHistory()
 
 // A line without "$" is a saying alone: it is a step back and forward like
 // any other, and is copied as shown, with no attribution line.
-void TestTipWindowActions::lineWithoutSource_data()
+void TestTipContextMenu::lineWithoutSource_data()
 {
     QTest::addColumn<QString>("start"); // the stored number; in order, the first tip is the next
     QTest::addColumn<QString>("keys");  // as in backAndForward
@@ -215,7 +215,7 @@ void TestTipWindowActions::lineWithoutSource_data()
     QTest::newRow("shown first, then back to it") << "1" << "n <" << "3 2" << alone;
 }
 
-void TestTipWindowActions::lineWithoutSource()
+void TestTipContextMenu::lineWithoutSource()
 {
     QFETCH(QString, start);
     QFETCH(QString, keys);
@@ -244,7 +244,7 @@ void TestTipWindowActions::lineWithoutSource()
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
-void TestTipWindowActions::copyWithAttribution()
+void TestTipContextMenu::copyWithAttribution()
 {
     frmTip *w = load(false);
     QVERIFY(w);
@@ -265,7 +265,7 @@ void TestTipWindowActions::copyWithAttribution()
 
 // A line up to the limit is copied whole; a longer one is refused and
 // said, rather than held in memory several times over.
-void TestTipWindowActions::copyOfAHugeTip_data()
+void TestTipContextMenu::copyOfAHugeTip_data()
 {
     QTest::addColumn<qsizetype>("lineBytes");
     QTest::addColumn<bool>("copied");
@@ -274,7 +274,7 @@ void TestTipWindowActions::copyOfAHugeTip_data()
     QTest::newRow("one byte over") << frmTip::kMaxCopiedBytes + 1 << false;
 }
 
-void TestTipWindowActions::copyOfAHugeTip()
+void TestTipContextMenu::copyOfAHugeTip()
 {
     QFETCH(qsizetype, lineBytes);
     QFETCH(bool, copied);
@@ -301,7 +301,7 @@ void TestTipWindowActions::copyOfAHugeTip()
     }
 }
 
-void TestTipWindowActions::ctrlCCopiesOnlyTheSelection()
+void TestTipContextMenu::ctrlCCopiesOnlyTheSelection()
 {
     frmTip *w = load(false);
     QVERIFY(w);
@@ -316,7 +316,7 @@ void TestTipWindowActions::ctrlCCopiesOnlyTheSelection()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tip"));
 }
 
-void TestTipWindowActions::nothingToCopyWithoutTips()
+void TestTipContextMenu::nothingToCopyWithoutTips()
 {
     m_fx = std::make_unique<WindowFixture>(QByteArray()); // no collection
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -336,7 +336,7 @@ void TestTipWindowActions::nothingToCopyWithoutTips()
 // Size: the points expected, "d+<n>"/"d-<n>" against the default font, "d"
 // the default font itself. Saved: the text stored afterwards, the same
 // forms, or null for no key.
-void TestTipWindowActions::textSize_data()
+void TestTipContextMenu::textSize_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("steps");
@@ -364,7 +364,7 @@ void TestTipWindowActions::textSize_data()
     QTest::newRow("a plain wheel scrolls, no size") << "10" << "s120 s-120" << "10" << "10";
 }
 
-void TestTipWindowActions::textSize()
+void TestTipContextMenu::textSize()
 {
     QFETCH(QString, stored);
     QFETCH(QString, steps);
@@ -426,7 +426,7 @@ void TestTipWindowActions::textSize()
     QCOMPARE(w->ui().TipText->font().pointSize(), points ? points : defaultPoints);
 }
 
-void TestTipWindowActions::textSizeChangesNotTheWindow()
+void TestTipContextMenu::textSizeChangesNotTheWindow()
 {
     frmTip *w = load(false);
     QVERIFY(w);
@@ -438,7 +438,7 @@ void TestTipWindowActions::textSizeChangesNotTheWindow()
     QCOMPARE(w->ui().TipText->geometry(), boxGeometry);
 }
 
-void TestTipWindowActions::failedTextSizeSaveSaysWhy_data()
+void TestTipContextMenu::failedTextSizeSaveSaysWhy_data()
 {
     QTest::addColumn<int>("key");
 
@@ -447,7 +447,7 @@ void TestTipWindowActions::failedTextSizeSaveSaysWhy_data()
     QTest::newRow("normal") << int(Qt::Key_0);
 }
 
-void TestTipWindowActions::failedTextSizeSaveSaysWhy()
+void TestTipContextMenu::failedTextSizeSaveSaysWhy()
 {
 #ifdef Q_OS_WIN
     QSKIP("the registry");
@@ -464,14 +464,14 @@ void TestTipWindowActions::failedTextSizeSaveSaysWhy()
 #endif
 }
 
-void TestTipWindowActions::contextMenu_data()
+void TestTipContextMenu::contextMenu_data()
 {
     QTest::addColumn<bool>("inTextBox");
     QTest::newRow("on the window") << false;
     QTest::newRow("in the text box, after its own entries") << true;
 }
 
-void TestTipWindowActions::contextMenu()
+void TestTipContextMenu::contextMenu()
 {
     QFETCH(bool, inTextBox);
     frmTip *w = load();
@@ -510,14 +510,14 @@ void TestTipWindowActions::contextMenu()
 }
 
 // Wherever the focus is, Shift+F10 brings up the menu the Menu key does.
-void TestTipWindowActions::shiftF10OpensTheMenu_data()
+void TestTipContextMenu::shiftF10OpensTheMenu_data()
 {
     QTest::addColumn<QString>("focus");
     for (const char *name : {"Picture1", "TipText", "options_btn", "About_btn", "cmdNextTip", "cmdOK", "btnHelp"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void TestTipWindowActions::shiftF10OpensTheMenu()
+void TestTipContextMenu::shiftF10OpensTheMenu()
 {
     QFETCH(QString, focus);
     frmTip *w = load();
@@ -544,7 +544,7 @@ void TestTipWindowActions::shiftF10OpensTheMenu()
     QVERIFY(w->isVisible());
 }
 
-void TestTipWindowActions::f1OpensTheHelp()
+void TestTipContextMenu::f1OpensTheHelp()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -559,7 +559,7 @@ void TestTipWindowActions::f1OpensTheHelp()
 }
 
 // The help's list of keys names every key and menu entry the window has.
-void TestTipWindowActions::helpNamesEveryKey()
+void TestTipContextMenu::helpNamesEveryKey()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -605,7 +605,7 @@ private:
 
 // A screen reader speaks a notification shown, wherever the focus is: the
 // new saying with its narrator and source, once, and the focus stays.
-void TestTipWindowActions::newSayingAnnounced_data()
+void TestTipContextMenu::newSayingAnnounced_data()
 {
     QTest::addColumn<QString>("focus"); // where the focus is when the step is taken
     QTest::addColumn<QString>("step");  // "n" Next, "<" Alt+Left
@@ -616,7 +616,7 @@ void TestTipWindowActions::newSayingAnnounced_data()
     QTest::newRow("Alt+Left, in the text box") << "TipText" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
 }
 
-void TestTipWindowActions::newSayingAnnounced()
+void TestTipContextMenu::newSayingAnnounced()
 {
     QFETCH(QString, focus);
     QFETCH(QString, step);
@@ -654,7 +654,7 @@ void TestTipWindowActions::newSayingAnnounced()
 // the window is active again, after the focus: Qt tells a reader of the
 // focus when focusChanged has been emitted, and a reader speaking the
 // focus would cut the saying short.
-void TestTipWindowActions::newSayingToldWhenTheWindowIsBack()
+void TestTipContextMenu::newSayingToldWhenTheWindowIsBack()
 {
     frmTip *w = load();
     QVERIFY(w);
@@ -686,5 +686,5 @@ void TestTipWindowActions::newSayingToldWhenTheWindowIsBack()
     delete Form1::existing();
 }
 
-QTEST_MAIN(TestTipWindowActions)
-#include "tst_tip_window_actions.moc"
+QTEST_MAIN(TestTipContextMenu)
+#include "tst_tip_context_menu.moc"

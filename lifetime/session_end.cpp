@@ -1,4 +1,4 @@
-#include "session_end.h"
+#include "lifetime/session_end.h"
 
 #include <QApplication>
 #include <QSessionManager>
