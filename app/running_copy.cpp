@@ -1,13 +1,10 @@
 #include "app/running_copy.h"
 
 #include "app/display_name.h"
-#include "forms/frmSplash/frmSplash.h"
-#include "forms/frmTip/frmTip.h"
 #include "core/native_path.h"
 #include "lifetime/program_lifetime.h"
-#include "settings/settings.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +15,6 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
-#include <QWindow>
 
 #include <utility>
 
@@ -256,20 +251,6 @@ Heard hear(QLocalSocket &socket, int ms, QByteArray *line)
     return Heard::Line;
 }
 
-void raise(QWidget *window)
-{
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    // Asked of the window itself: activateWindow() does nothing while one
-    // of the program's other windows (help, about) has the focus.
-    if (QWindow *handle = window->windowHandle())
-        handle->requestActivate();
-    else
-        window->activateWindow();
-}
-
 } // namespace
 
 // Takes the later starts' requests in a thread of its own, so that a copy
@@ -434,19 +415,17 @@ private:
 #endif
 };
 
-RunningCopy::RunningCopy(const QString &name, QObject *parent) : QObject(parent), m_name(name)
+RunningCopy::RunningCopy(const QString &name, const QString &problem, QObject *parent)
+    : QObject(parent), m_name(name), m_problem(problem)
 {
-    if (m_name.isEmpty())
-        m_name = serverName(&m_problem);
 }
 
 RunningCopy::~RunningCopy() { stopListening(); }
 
 QString RunningCopy::displayPart(const QString &platform) { return DisplayNamePart(platform); }
 
-QString RunningCopy::serverName(QString *problem)
+QString RunningCopy::serverName(const QString &app, QString *problem)
 {
-    const QString app = Settings::applicationName();
 #ifdef Q_OS_UNIX
     const QString file = app + u'-' + displayPart(QGuiApplication::platformName());
     QString why;
@@ -755,30 +734,6 @@ void RunningCopy::stopListening()
         CloseHandle(m_mutex);
     m_mutex = nullptr;
 #endif
-}
-
-void BringProgramForward()
-{
-    if (frmTip *main = frmTip::existing()) {
-        raise(main);
-        return;
-    }
-    if (frmSplash *splash = frmSplash::existing()) {
-        raise(splash);
-        return;
-    }
-    // The main window was closed while another window kept the program
-    // running: a new start means the user wants it back.
-    raise(frmTip::instance());
-}
-
-void ShowCollectionFromLaterStart(const QString &path)
-{
-    if (frmTip *main = frmTip::existing())
-        main->useCommandLineCollection(path);
-    else
-        frmTip::setCommandLineDataFile(path);
-    BringProgramForward();
 }
 
 } // namespace quenrith
