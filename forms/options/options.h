@@ -56,6 +56,7 @@ private:
     qint32 Text1Number() const;
 
     Controls m_ui;
+    QString m_startDir;
     bool m_saveFailed = false; // the last OK could not save: the next one closes anyway
 };
 
