@@ -29,17 +29,18 @@ public:
     explicit options(QWidget *parent = nullptr);
     ~options() override;
 
+    // The window's controls, which tests look at.
     struct Controls {
-        QGroupBox *Frame1 = nullptr;
-        QCheckBox *chLoadHadith = nullptr;
-        QLineEdit *temptext = nullptr;
-        QPushButton *Command1 = nullptr;
-        QGroupBox *Frame2 = nullptr;
-        QRadioButton *Option1 = nullptr;
-        QRadioButton *Option2 = nullptr;
-        QLineEdit *Text1 = nullptr;
-        QPushButton *btn_add = nullptr;
-        QPushButton *btn_sub = nullptr;
+        QGroupBox *Frame1 = nullptr;       // "Startup"
+        QCheckBox *chLoadHadith = nullptr; // start at login
+        QLineEdit *temptext = nullptr;     // kept hidden, as designed
+        QPushButton *Command1 = nullptr;   // OK: saves and closes
+        QGroupBox *Frame2 = nullptr;       // "Hadith Seek"
+        QRadioButton *Option1 = nullptr;   // random
+        QRadioButton *Option2 = nullptr;   // in order, from Text1
+        QLineEdit *Text1 = nullptr;        // the number to start from
+        QPushButton *btn_add = nullptr;    // Text1 plus one
+        QPushButton *btn_sub = nullptr;    // Text1 minus one
     };
     const Controls &ui() const { return m_ui; }
 
