@@ -274,6 +274,17 @@ void frmTip::showMethod(bool random)
     m_ui.Methodlblv->setText(random ? QStringLiteral("Random") : QStringLiteral("By order"));
 }
 
+void frmTip::takeOptions(bool random, bool inOrder, qint32 start)
+{
+    // A number past the list shows tip 1.
+    if (inOrder)
+        showTip(start);
+    else
+        showPosition();
+    if (random || inOrder)
+        showMethod(random);
+}
+
 void frmTip::savePosition()
 {
     Settings settings;
@@ -403,7 +414,16 @@ void frmTip::cmdOK_Click()
 
 // The three other windows are created on the first press and only shown
 // again on the next; they are not owned by this window.
-void frmTip::options_btn_Click() { showWindow(options::instance()); }
+void frmTip::options_btn_Click()
+{
+    const bool opening = !options::existing();
+    options *window = options::instance();
+    if (opening) {
+        window->setStartDir(m_module1.StartDir);
+        connect(window, &options::saved, this, &frmTip::takeOptions);
+    }
+    showWindow(window);
+}
 
 void frmTip::About_btn_Click() { showWindow(frmAbout::instance()); }
 

@@ -51,6 +51,9 @@ public:
     void showPosition();
     // How tips are chosen, under "Method": "Random" or "By order".
     void showMethod(bool random);
+    // What the options window saved: shows the tip to go on from, its
+    // number and the method.
+    void takeOptions(bool random, bool inOrder, qint32 start);
 
     // The collection read, and whether its Arabic original lies beside it
     // (see ArabicCompanionPath) to be shown above each saying.

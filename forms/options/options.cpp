@@ -5,7 +5,6 @@
 #include "forms/common/accessibility.h"
 
 #include "settings/conversions.h"
-#include "forms/frmTip/frmTip.h"
 #include "forms/common/modal_guard.h"
 #include "startup/register_startup.h"
 #include "settings/settings.h"
@@ -149,9 +148,7 @@ void options::buildControls()
 
 void options::Form_Load()
 {
-    // Start at login names the folder the main window started in.
-    const frmTip *tip = frmTip::existing();
-    m_startDir = tip ? tip->module1().StartDir : QDir::toNativeSeparators(QDir::currentPath());
+    m_startDir = QDir::toNativeSeparators(QDir::currentPath());
     const Settings settings;
     switch (settings.showAtStartup()) {
     case 0:
@@ -254,15 +251,7 @@ void options::Command1_Click()
         return;
     }
 
-    if (frmTip *tip = frmTip::existing()) {
-        // Shows the chosen tip at once; a number past the list shows tip 1.
-        if (m_ui.Option2->isChecked())
-            tip->showTip(settings.start());
-        else
-            tip->showPosition();
-        if (m_ui.Option1->isChecked() || m_ui.Option2->isChecked())
-            tip->showMethod(m_ui.Option1->isChecked());
-    }
+    emit saved(m_ui.Option1->isChecked(), m_ui.Option2->isChecked(), settings.start());
 
     // The grey state registers nothing either way.
     const qint16 state = checkValue(m_ui.chLoadHadith);

@@ -2,8 +2,9 @@
 // The options window: random or ordered display, the number of the tip to
 // continue from, and whether the program starts at login. It reads the
 // settings when it loads and writes them all with its one button,
-// "OK, Insh'Allah!", which also updates the main window at once (the tip,
-// its number and the method) and registers or unregisters the program.
+// "OK, Insh'Allah!", which also tells the main window (saved()), so that
+// it shows the tip, its number and the method at once, and registers or
+// unregisters the program.
 //
 // While shown it keeps the focus like a modal window (ModalGuard). It has
 // no close box and no Cancel: the window only ever closes by saving.
@@ -43,6 +44,15 @@ public:
         QPushButton *btn_sub = nullptr;    // Text1 minus one
     };
     const Controls &ui() const { return m_ui; }
+
+    // The folder start at login names: where the main window started. The
+    // working folder until the main window says.
+    void setStartDir(const QString &dir) { m_startDir = dir; }
+
+signals:
+    // OK saved the options: tips come at random, or in order from `start`;
+    // neither when no choice was made.
+    void saved(bool random, bool inOrder, qint32 start);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
