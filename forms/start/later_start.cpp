@@ -1,4 +1,4 @@
-#include "forms/frmTip/later_start.h"
+#include "forms/start/later_start.h"
 
 #include "forms/frmSplash/frmSplash.h"
 #include "forms/frmTip/frmTip.h"
