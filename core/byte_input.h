@@ -40,7 +40,8 @@ private:
     qsizetype m_pos = 0;
 };
 
-// An open regular file (see core/regular_file.h), read from where it is.
+// A regular file opened by openRegularFile (core/regular_file.h), read in
+// order or at an offset.
 class FileInput : public ByteInput
 {
 public:
