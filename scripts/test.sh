@@ -57,6 +57,13 @@ home_guard_end() {
 }
 home_guard_start
 
+# Every shell script through shellcheck, every C++ file against
+# .clang-format. Both take seconds; a failure is said here and fails the
+# run at its end, after the tests have had their say.
+lint_failed=()
+bash scripts/shellcheck.sh || lint_failed+=(shellcheck)
+bash scripts/format_check.sh || lint_failed+=("the format check")
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
 cmake --build build-test -j "$jobs"
@@ -80,3 +87,8 @@ bash scripts/fuzz.sh
 # The Windows build, its tests, the end-to-end run of quenrith.exe and the
 # installer, all under Wine (the first run also builds Qt for Windows once).
 bash scripts/windows.sh test
+
+if [ ${#lint_failed[@]} -gt 0 ]; then
+    echo "FAIL: ${lint_failed[*]} failed (see the start of the run)" >&2
+    exit 1
+fi
