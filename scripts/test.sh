@@ -69,6 +69,13 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TEST
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
+# The tree without the windows: the code below them builds and passes its
+# tests with Qt Core alone (a few minutes).
+cmake -S . -B build-nogui -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENRITH_GUI=OFF -DBUILD_TESTING=ON \
+    -DQUENRITH_WERROR=ON
+cmake --build build-nogui -j "$jobs"
+ctest --test-dir build-nogui --output-on-failure -j "$jobs"
+
 # The same tree again with address and undefined-behaviour sanitizers (gcc),
 # then the fuzz targets (clang). Any sanitizer report, leaks included, fails.
 # This tree is built with Unix Makefiles, CMake's default generator, so that
