@@ -1,11 +1,8 @@
-// What the copy command and the terminal print for a tip, the history of
-// tips shown in a run, and where the collection is read from.
+// Where the collection is read from: the user's own, the one named on the
+// command line, the one beside the program, and the Arabic text beside each.
 
 #include "core/collection_location.h"
 #include "tests/common/isolated_env.h"
-#include "core/tip_attribution.h"
-#include "core/tip_history.h"
-#include "core/tip_line.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +14,11 @@
 
 using namespace quenrith;
 
-class TestTipExtras : public QObject
+class TestCollectionLocation : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void attribution_data();
-    void attribution();
-
-    void history_data();
-    void history();
-    void historyIsBounded();
-
     void userCollectionPath_data();
     void userCollectionPath();
     void chooseCollectionPath_data();
@@ -37,97 +27,7 @@ private slots:
     void arabicCompanionPath();
 };
 
-void TestTipExtras::attribution_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("all three parts")
-        << "Smile.$Tirmidhi 1956*Abu Dharr" << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
-    QTest::newRow("spaces around the marks are trimmed")
-        << "  Smile. $ Tirmidhi 1956 * Abu Dharr " << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
-    QTest::newRow("no narrator") << "Smile.$Tirmidhi 1956*" << "Smile.\n(Tirmidhi 1956)";
-    QTest::newRow("no source") << "Smile.$*Abu Dharr" << "Smile.\nNarrated by Abu Dharr";
-    QTest::newRow("saying only") << "Smile." << "Smile.";
-    QTest::newRow("$ and * with nothing after") << "Smile.$*" << "Smile.";
-    QTest::newRow("no saying") << "$Tirmidhi*Abu Dharr" << "Narrated by Abu Dharr (Tirmidhi)";
-    QTest::newRow("a * inside the narrator stays") << "S$src*A*B" << "S\nNarrated by A*B (src)";
-    QTest::newRow("right-to-left text")
-        << QStringLiteral("إنما الأعمال بالنيات$البخاري ١*عمر")
-        << QStringLiteral("إنما الأعمال بالنيات\nNarrated by عمر (البخاري ١)");
-    QTest::newRow("empty line") << "" << "";
-}
-
-void TestTipExtras::attribution()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, text);
-    QCOMPARE(TipWithAttribution(SplitTipLine(line)), text);
-}
-
-// Steps: a number records that tip as shown; "<" and ">" step back and
-// forward; the expected tip after each step follows in `after`.
-void TestTipExtras::history_data()
-{
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<bool>("canBack");
-    QTest::addColumn<bool>("canForward");
-
-    QTest::newRow("nothing shown") << "< >" << "0 0" << false << false;
-    QTest::newRow("one tip") << "5 <" << "5 5" << false << false;
-    QTest::newRow("back and forward") << "1 2 3 < < > " << "1 2 3 2 1 2" << true << true;
-    QTest::newRow("back past the first stays") << "4 7 < < <" << "4 7 4 4 4" << false << true;
-    QTest::newRow("forward past the last stays") << "4 7 < > >" << "4 7 4 7 7" << true << false;
-    QTest::newRow("a new tip after going back drops the ones ahead")
-        << "1 2 3 < < 9 < < >" << "1 2 3 2 1 9 1 1 9" << true << false;
-    // Seen 35, 42, 22, 40; back to 35, forward to 22; Next gives 17: back is 22.
-    QTest::newRow("back, forward, then a new tip")
-        << "35 42 22 40 < < < > > 17 <" << "35 42 22 40 22 42 35 42 22 17 22" << true << true;
-    QTest::newRow("the same tip twice in a row counts once") << "6 6 <" << "6 6 6" << false << false;
-    QTest::newRow("the tip on screen again after going back keeps the ones ahead")
-        << "1 2 < 1 >" << "1 2 1 1 2" << true << false;
-    QTest::newRow("the tip ahead shown anew replaces the rest")
-        << "1 2 3 < < 2 >" << "1 2 3 2 1 2 2" << true << false;
-}
-
-void TestTipExtras::history()
-{
-    QFETCH(QString, steps);
-    QFETCH(QString, after);
-    QFETCH(bool, canBack);
-    QFETCH(bool, canForward);
-
-    TipHistory h;
-    QStringList seen;
-    qint32 current = 0;
-    for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
-        if (step == u"<")
-            current = h.canGoBack() ? h.back() : current;
-        else if (step == u">")
-            current = h.canGoForward() ? h.forward() : current;
-        else
-            h.record(current = step.toInt());
-        seen << QString::number(current);
-    }
-    QCOMPARE(seen.join(u' '), after);
-    QCOMPARE(h.canGoBack(), canBack);
-    QCOMPARE(h.canGoForward(), canForward);
-}
-
-void TestTipExtras::historyIsBounded()
-{
-    TipHistory h;
-    for (qint32 i = 1; i <= qint32(TipHistory::kMaxEntries) + 5; ++i)
-        h.record(i);
-    QCOMPARE(h.size(), qsizetype(TipHistory::kMaxEntries));
-    qint32 first = 0;
-    while (h.canGoBack())
-        first = h.back();
-    QCOMPARE(first, 6); // the oldest five were dropped
-}
-
-void TestTipExtras::userCollectionPath_data()
+void TestCollectionLocation::userCollectionPath_data()
 {
     QTest::addColumn<QByteArray>("xdgDataHome");
     QTest::addColumn<QString>("expected"); // relative to HOME, or absolute
@@ -141,7 +41,7 @@ void TestTipExtras::userCollectionPath_data()
     QTest::newRow("dot-relative is ignored") << QByteArray("./share") << "~/.local/share/quenrith/hadith.dat";
 }
 
-void TestTipExtras::userCollectionPath()
+void TestCollectionLocation::userCollectionPath()
 {
 #if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
     QVERIFY(UserCollectionPath().isEmpty());
@@ -167,7 +67,7 @@ void TestTipExtras::userCollectionPath()
     QCOMPARE(path, expected);
 }
 
-void TestTipExtras::chooseCollectionPath_data()
+void TestCollectionLocation::chooseCollectionPath_data()
 {
     QTest::addColumn<QString>("userCopy"); // what lies at the user's path
     QTest::addColumn<QString>("commandLine");
@@ -192,7 +92,7 @@ void TestTipExtras::chooseCollectionPath_data()
     QTest::newRow("the command line wins over the choice") << "none" << "mine.dat" << "command line" << "Arabic";
 }
 
-void TestTipExtras::chooseCollectionPath()
+void TestCollectionLocation::chooseCollectionPath()
 {
 #if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
     QSKIP("no user collection on this system");
@@ -248,7 +148,7 @@ void TestTipExtras::chooseCollectionPath()
 #endif
 }
 
-void TestTipExtras::arabicCompanionPath_data()
+void TestCollectionLocation::arabicCompanionPath_data()
 {
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("arabic");
@@ -267,12 +167,12 @@ void TestTipExtras::arabicCompanionPath_data()
 #endif
 }
 
-void TestTipExtras::arabicCompanionPath()
+void TestCollectionLocation::arabicCompanionPath()
 {
     QFETCH(QString, collection);
     QFETCH(QString, arabic);
     QCOMPARE(ArabicCompanionPath(collection), arabic);
 }
 
-QTEST_GUILESS_MAIN(TestTipExtras)
-#include "tst_tip_extras.moc"
+QTEST_GUILESS_MAIN(TestCollectionLocation)
+#include "tst_collection_location.moc"
