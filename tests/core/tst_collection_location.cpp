@@ -3,6 +3,7 @@
 
 #include "core/collection_location.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,17 +51,11 @@ void TestCollectionLocation::userCollectionPath()
     QFETCH(QByteArray, xdgDataHome);
     QFETCH(QString, expected);
     IsolatedEnv env;
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    if (xdgDataHome.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", xdgDataHome);
-    const QString path = UserCollectionPath();
-    if (had)
-        qputenv("XDG_DATA_HOME", old);
-    else
-        qunsetenv("XDG_DATA_HOME");
+    QString path;
+    {
+        const ScopedEnv data{{"XDG_DATA_HOME", xdgDataHome}};
+        path = UserCollectionPath();
+    }
 
     if (expected.startsWith(u'~'))
         expected = QDir::homePath() + expected.mid(1);
@@ -102,8 +97,7 @@ void TestCollectionLocation::chooseCollectionPath()
     QFETCH(QString, expected);
     QFETCH(QString, stored);
     IsolatedEnv env;
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit());
+    const ScopedEnv data{{"XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit()}};
     const QString user = env.path(QStringLiteral("data/quenrith/hadith.dat"));
     QVERIFY(QDir().mkpath(env.path(QStringLiteral("data/quenrith"))));
     const QString real = env.path(QStringLiteral("real.dat"));
@@ -133,7 +127,6 @@ void TestCollectionLocation::chooseCollectionPath()
     if (stored == u"<real>")
         stored = real;
     const QString chosen = ChooseCollectionPath(commandLine, programDir, stored);
-    qputenv("XDG_DATA_HOME", old);
 
     if (expected == u"user")
         QCOMPARE(chosen, user);
