@@ -10,13 +10,13 @@ source scripts/deps.sh
 deps_install build test
 
 repeats=${1:-21}
-build=build-bench-gui
+build="build-bench-gui"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRITH_BENCH=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target quenrith_startup_bench -j 2 >/dev/null
 bench=$(readlink -f "$build/bench/quenrith_startup_bench")
 
-source tests/e2e/x_session.sh
+source tests/common/x_session.sh
 start_x
 cd "$E2E_TMP/work"
 

@@ -109,11 +109,7 @@ void TestCollections::init()
 
 void TestCollections::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    setUserWarningReceiver({});
-    TipContextMenu::setOwnFileChooser({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

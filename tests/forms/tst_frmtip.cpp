@@ -193,9 +193,7 @@ void TestFrmTip::init()
 
 void TestFrmTip::cleanup()
 {
-    delete frmTip::existing();
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

@@ -92,22 +92,13 @@ private:
 void TestOptions::init()
 {
     m_fx = std::make_unique<WindowFixture>();
-    resetBeepCount();
     m_warnings.clear();
     setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
 }
 
 void TestOptions::cleanup()
 {
-    delete options::existing();
-    delete frmAbout::existing();
-    delete frmTip::existing();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Nothing else was left behind: no stray window, no form still counted.
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    QVERIFY(!ModalGuard::keeper());
-    setUserWarningReceiver({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

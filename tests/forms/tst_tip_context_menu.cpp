@@ -89,9 +89,7 @@ void TestTipContextMenu::init()
 
 void TestTipContextMenu::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

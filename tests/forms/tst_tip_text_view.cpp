@@ -196,7 +196,6 @@ void TestTipTextView::init()
     QVERIFY(writeFile(QFileInfo(m_fx->dataFile).absolutePath() + QStringLiteral("/hadith-ar.dat"), arabicTips()));
     m_warnings.clear();
     setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
-    arabic_font::resetForTesting();
 #ifdef QUENRITH_ARABIC_FONT_DIR
     arabic_font::loadShipped(QStringLiteral(QUENRITH_ARABIC_FONT_DIR));
 #endif
@@ -206,10 +205,7 @@ void TestTipTextView::init()
 
 void TestTipTextView::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    setUserWarningReceiver({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

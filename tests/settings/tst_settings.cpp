@@ -3,6 +3,7 @@
 
 #include "settings/conversions.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 #include "settings/key_store.h"
 #include "settings/settings.h"
 #include "tests/common/small_tmpfs.h"
@@ -161,19 +162,10 @@ void TestSettings::homeNotText()
         QCOMPARE(::write(fd, text.constData(), size_t(text.size())), text.size());
         ::close(fd);
     }
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    qputenv("HOME", root + home);
-    if (configHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", root + configHome);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    const ScopedEnv vars{{"HOME", root + home},
+                         {"XDG_CONFIG_HOME", configHome.isEmpty() ? QByteArray() : root + configHome}};
 
     Settings s(kApp);
     QVERIFY2(s.problem().isEmpty(), qPrintable(s.problem()));
@@ -916,17 +908,10 @@ void TestSettings::relativeFoldersAreIgnored()
     QFETCH(bool, relativeHome);
     const QByteArray home = qgetenv("HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", home);
-        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    if (xdg.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdg);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    ScopedEnv vars{{"XDG_CONFIG_HOME", xdg.isEmpty() ? QByteArray() : xdg}};
     if (relativeHome)
-        qputenv("HOME", "home-here");
+        vars.set("HOME", "home-here");
     // Only the name is worked out: with a relative HOME it is under the
     // account's real home, which must not be opened from a test.
     const QString location = Settings(kApp).location();

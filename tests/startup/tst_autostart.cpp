@@ -6,6 +6,7 @@
 #include "startup/autostart.h"
 #include "tests/common/desktop_exec_reader.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/small_tmpfs.h"
 #include "core/native_path.h"
 #include "startup/register_startup.h"
@@ -256,24 +257,23 @@ void TestAutostart::directoryFollowsTheEnvironment()
     // As the real program sees it: XDG_CONFIG_HOME, else ~/.config, looked
     // up at every call.
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-    });
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    ScopedEnv vars;
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("config/autostart")));
-    qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("other")).toLocal8Bit());
+    vars.set("XDG_CONFIG_HOME", m_env->path(QStringLiteral("other")).toLocal8Bit());
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("other/autostart")));
-    qunsetenv("XDG_CONFIG_HOME");
+    vars.unset("XDG_CONFIG_HOME");
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
 #ifndef Q_OS_WIN
     // A relative folder would land in the working folder: ignored.
-    qputenv("XDG_CONFIG_HOME", "config-here");
+    vars.set("XDG_CONFIG_HOME", "config-here");
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", "home-here");
-    // Only the name: the account's real home is not opened from a test.
-    const QString fromAccount = autostartDirectory();
-    qputenv("HOME", home);
+    QString fromAccount;
+    {
+        // Only the name: the account's real home is not opened from a test.
+        const ScopedEnv relativeHome{{"HOME", "home-here"}};
+        fromAccount = autostartDirectory();
+    }
     QVERIFY2(fromAccount.startsWith(u'/') && !fromAccount.contains(QStringLiteral("-here")),
              qPrintable(fromAccount));
 #endif
@@ -325,19 +325,10 @@ void TestAutostart::homeNotText()
     QCOMPARE(::mkdir(root + home, 0700), 0);
     if (!configHome.isEmpty())
         QCOMPARE(::mkdir(root + configHome, 0700), 0);
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    qputenv("HOME", root + home);
-    if (configHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", root + configHome);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    const ScopedEnv vars{{"HOME", root + home},
+                         {"XDG_CONFIG_HOME", configHome.isEmpty() ? QByteArray() : root + configHome}};
 
     XdgAutostartLauncher launcher(QStringLiteral("/opt/quenrith/quenrith"), QStringLiteral("quenrith"));
     const QByteArray entry = root + entryFolder + "/quenrith.desktop";
