@@ -277,7 +277,7 @@ void frmTip::Form_Load()
     const QString problem = settings.problem();
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
-    } else if (settings.firstTime() && settings.showAtStartup() != 0) {
+    } else if (settings.firstTime() && settings.showAtStartup() != StartAtLogin::Off) {
         const StartupResult registered = Module1::RegisterStartup(1);
         if (!registered.ok)
             qWarning("quenrith: could not register to start at login: %s",

@@ -45,15 +45,15 @@ protected:
     }
 };
 
-qint16 checkValue(const QCheckBox *box)
+StartAtLogin checkValue(const QCheckBox *box)
 {
     switch (box->checkState()) {
     case Qt::Unchecked:
-        return 0;
+        return StartAtLogin::Off;
     case Qt::Checked:
-        return 1;
+        return StartAtLogin::On;
     default:
-        return 2;
+        return StartAtLogin::Unchanged;
     }
 }
 
@@ -151,10 +151,10 @@ void options::Form_Load()
 {
     const Settings settings;
     switch (settings.showAtStartup()) {
-    case 0:
+    case StartAtLogin::Off:
         m_ui.chLoadHadith->setCheckState(Qt::Unchecked);
         break;
-    case 2:
+    case StartAtLogin::Unchanged:
         m_ui.chLoadHadith->setCheckState(Qt::PartiallyChecked);
         break;
     default:
@@ -267,11 +267,11 @@ void options::Command1_Click()
     }
 
     // The grey state registers nothing either way.
-    const qint16 state = checkValue(m_ui.chLoadHadith);
-    if (state == 1 || state == 0) {
-        const StartupResult result = Module1::RegisterStartup(state);
+    const StartAtLogin state = checkValue(m_ui.chLoadHadith);
+    if (state == StartAtLogin::On || state == StartAtLogin::Off) {
+        const StartupResult result = Module1::RegisterStartup(qint32(state));
         if (!result.ok) {
-            problems << (state == 1
+            problems << (state == StartAtLogin::On
                              ? QStringLiteral("Quenrith could not set itself to start at login: %1")
                              : QStringLiteral("Quenrith could not stop starting at login: %1"))
                             .arg(result.error);
