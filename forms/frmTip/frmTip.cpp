@@ -278,7 +278,7 @@ void frmTip::Form_Load()
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
     } else if (settings.firstTime() && settings.showAtStartup() != StartAtLogin::Off) {
-        const StartupResult registered = Module1::RegisterStartup(1);
+        const StartupResult registered = RegisterStartup(RegistrationMode::Register, Module1::StartDir);
         if (!registered.ok)
             qWarning("quenrith: could not register to start at login: %s",
                      qUtf8Printable(registered.error));

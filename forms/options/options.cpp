@@ -269,7 +269,8 @@ void options::Command1_Click()
     // The grey state registers nothing either way.
     const StartAtLogin state = checkValue(m_ui.chLoadHadith);
     if (state == StartAtLogin::On || state == StartAtLogin::Off) {
-        const StartupResult result = Module1::RegisterStartup(qint32(state));
+        const StartupResult result = RegisterStartup(
+            state == StartAtLogin::On ? RegistrationMode::Register : RegistrationMode::Unregister, Module1::StartDir);
         if (!result.ok) {
             problems << (state == StartAtLogin::On
                              ? QStringLiteral("Quenrith could not set itself to start at login: %1")

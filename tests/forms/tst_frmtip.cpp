@@ -224,7 +224,7 @@ void TestFrmTip::freshUserWithTenTips()
     QCOMPARE(w->windowTitle(), QStringLiteral("Quenrith Version 1.0"));
 
     // First run: registered for the working directory.
-    QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
+    QCOMPARE(m_fx->launcher.modes, QList<RegistrationMode>{RegistrationMode::Register});
     QCOMPARE(Module1::StartDir, QDir::toNativeSeparators(m_fx->env.workDir()));
     QFile reg(m_fx->env.workDir() + QStringLiteral("/Regtemp.reg"));
     QVERIFY(reg.open(QIODevice::ReadOnly));
@@ -278,7 +278,8 @@ void TestFrmTip::closeBoxKeepsRegistering()
 
     m_fx->launcher.modes.clear();
     load(QByteArray());
-    QCOMPARE(m_fx->launcher.modes, registers ? QList<qint32>{1} : QList<qint32>{});
+    QCOMPARE(m_fx->launcher.modes,
+             registers ? QList<RegistrationMode>{RegistrationMode::Register} : QList<RegistrationMode>{});
 }
 
 void TestFrmTip::positionStoredWhenTheWindowUnloads_data()

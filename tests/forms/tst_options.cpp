@@ -476,7 +476,10 @@ void TestOptions::startAtLogin()
     QTRY_VERIFY(!options::existing());
 
     QCOMPARE(stored(kShowAtStartup), storedAfter);
-    QCOMPARE(m_fx->launcher.modes, modes);
+    QList<qint32> asked;
+    for (const RegistrationMode mode : std::as_const(m_fx->launcher.modes))
+        asked << qint32(mode);
+    QCOMPARE(asked, modes);
     if (modes.isEmpty()) {
         QVERIFY(!QFile::exists(regFile));
         return;
