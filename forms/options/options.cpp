@@ -149,8 +149,9 @@ void options::buildControls()
 void options::Form_Load()
 {
     m_startDir = QDir::toNativeSeparators(QDir::currentPath());
-    const Settings settings;
-    switch (settings.showAtStartup()) {
+    // One read, so the window shows the options as they were at one moment.
+    const Settings::Snapshot settings = Settings().snapshot();
+    switch (settings.showAtStartup) {
     case StartAtLogin::Off:
         m_ui.chLoadHadith->setCheckState(Qt::Unchecked);
         break;
@@ -162,11 +163,11 @@ void options::Form_Load()
         break;
     }
     // Both start clear: either may stay so when neither stored value is True.
-    m_ui.Option1->setChecked(settings.random());
-    if (settings.order())
+    m_ui.Option1->setChecked(settings.random);
+    if (settings.order)
         m_ui.Option2->setChecked(true); // which clears Option1
     // Shown as stored when it is a number; "+" and "-" count from 1 otherwise.
-    const QString start = settings.startText();
+    const QString start = settings.startText;
     m_ui.Text1->setText(parseInt32(start) ? start : QStringLiteral("1"));
 }
 
