@@ -122,7 +122,7 @@ frmTip *TestCollections::load()
 
 frmTip *TestCollections::loadAtFour()
 {
-    if (!settings().saveOptions({1, false, true, QStringLiteral("3")}))
+    if (!settings().saveOptions({StartAtLogin::On, false, true, QStringLiteral("3")}))
         return nullptr;
     frmTip *w = load();
     if (w && number() != QStringLiteral("4"))

@@ -96,7 +96,7 @@ void TestTipContextMenu::cleanup()
 frmTip *TestTipContextMenu::load(bool inOrder, const QString &start)
 {
     if (inOrder)
-        settings().saveOptions({1, false, true, start});
+        settings().saveOptions({StartAtLogin::On, false, true, start});
     frmTip::randomSource().setOverride([] { return 0.35f; }); // tip 4 at random
     frmTip *w = frmTip::instance();
     w->show();
