@@ -400,7 +400,7 @@ bool frmTip::showFullReference(bool on)
     return true;
 }
 
-void frmTip::cmdNextTip_Click() { AdvanceTip(Settings().snapshot()); }
+void frmTip::cmdNextTip_Click() { AdvanceTip(); }
 
 void frmTip::cmdOK_Click()
 {

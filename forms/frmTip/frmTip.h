@@ -164,8 +164,9 @@ private:
     void buildControls();
     void Form_Load(const Settings::Snapshot &settings);
     void Form_Unload();
-    // The next tip, at random or in order as "Random" says in `settings`,
-    // the options as read once for the action that advances.
+    // The next tip, at random or in order as "Random" says: the options are
+    // read once for it, or given as read once for the action that advances.
+    void AdvanceTip() { AdvanceTip(Settings().snapshot()); }
     void AdvanceTip(const Settings::Snapshot &settings);
     void savePosition();
     void cmdNextTip_Click();
