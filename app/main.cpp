@@ -7,9 +7,11 @@
 #include "forms/common/artwork.h"
 #include "terminal/command_line.h"
 #include "forms/frmTip/frmTip.h"
+#include "forms/start/later_start.h"
+#include "settings/settings.h"
 #include "startup/registry_launcher.h"
 #include "terminal/print_mode.h"
-#include "forms/frmSplash/program_start.h"
+#include "forms/start/program_start.h"
 #include "app/running_copy.h"
 #include "lifetime/session_end.h"
 #include "app/standard_streams.h"
@@ -120,7 +122,9 @@ int main(int argc, char *argv[])
 
     // A second start brings the running copy forward, with the collection
     // it names, and ends.
-    quenrith::RunningCopy runningCopy;
+    QString guardProblem;
+    const QString guardName = quenrith::RunningCopy::serverName(quenrith::Settings::applicationName(), &guardProblem);
+    quenrith::RunningCopy runningCopy(guardName, guardProblem);
     quenrith::RunningCopy::Request request;
     if (!commandLine.collection.isEmpty())
         request.collection = QFileInfo(commandLine.collection).absoluteFilePath();
@@ -134,9 +138,9 @@ int main(int argc, char *argv[])
     // The error output only: no box in the way of the window.
     if (!runningCopy.problem().isEmpty())
         quenrith::WriteText(quenrith::ErrorStream(), QStringLiteral("quenrith: %1\n").arg(runningCopy.problem()));
-    QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::BringProgramForward);
+    QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::bringProgramForward);
     QObject::connect(&runningCopy, &quenrith::RunningCopy::collectionRequested, &app,
-                     &quenrith::ShowCollectionFromLaterStart);
+                     &quenrith::showCollectionFromLaterStart);
 
     quenrith::frmTip::setCommandLineDataFile(commandLine.collection);
     // Windows that exist, seen or not, keep the program running; see

@@ -1,13 +1,13 @@
 #include "app/running_copy.h"
 
 #include "app/display_name.h"
-#include "forms/frmSplash/frmSplash.h"
-#include "forms/frmTip/frmTip.h"
+#ifdef Q_OS_UNIX
+#include "app/unix_socket.h"
+#endif
 #include "core/native_path.h"
 #include "lifetime/program_lifetime.h"
-#include "settings/settings.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +18,6 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
-#include <QWindow>
 
 #include <utility>
 
@@ -99,57 +97,7 @@ QString fileNamePart(QString text)
 #endif
 
 #ifdef Q_OS_UNIX
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// A folder only this user can use: theirs, a folder itself (not a link to
-// one), and closed to everyone else. Otherwise `why` says what it is.
-bool isPrivateFolder(const QString &path, QString *why)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        *why = errorText(errno);
-        return false;
-    }
-    if (S_ISLNK(st.st_mode))
-        *why = QStringLiteral("is a link");
-    else if (!S_ISDIR(st.st_mode))
-        *why = QStringLiteral("is not a folder");
-    else if (st.st_uid != ::getuid())
-        *why = QStringLiteral("belongs to another user");
-    else if ((st.st_mode & 077) != 0)
-        *why = QStringLiteral("may be entered by other users (mode %1)").arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
-    else
-        return true;
-    return false;
-}
-
-// The user at the other end of a connected local socket.
-bool peerIsThisUser(int fd)
-{
-#if defined(SO_PEERCRED)
-    struct ucred cred {};
-    socklen_t length = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
-#else
-    uid_t uid = 0;
-    gid_t gid = 0;
-    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
-#endif
-}
-
-bool sameFile(const struct stat &st, quint64 device, quint64 inode)
-{
-    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
-}
-
-bool socketAddress(const QByteArray &path, sockaddr_un *address)
-{
-    address->sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
-    return true;
-}
+using namespace unix_socket;
 
 // Nothing at the name, or a socket of this user's; else `problem` says so.
 bool isOwnSocketOrNothing(const QString &name, QString *problem)
@@ -160,81 +108,6 @@ bool isOwnSocketOrNothing(const QString &name, QString *problem)
     *problem = unguarded(QStringLiteral("%1 is not the program's own socket and is left alone").arg(name));
     return false;
 }
-
-enum class Reach {
-    Connected, // `fd` is connected to it
-    Nobody,    // no socket there, or no one listens at it any more
-    Full,      // a copy listens but lets no one in now (stopped, swamped)
-    Failed,    // `error` says why
-};
-
-Reach reach(const QByteArray &path, int *fd, int *error)
-{
-    *fd = -1;
-    sockaddr_un address{};
-    if (!socketAddress(path, &address)) {
-        *error = ENAMETOOLONG;
-        return Reach::Failed;
-    }
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (s < 0) {
-        *error = errno;
-        return Reach::Failed;
-    }
-    if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-        *fd = s;
-        return Reach::Connected;
-    }
-    *error = errno;
-    ::close(s);
-    switch (*error) {
-    case ENOENT:
-    case ECONNREFUSED:
-        return Reach::Nobody;
-    case EAGAIN:
-        return Reach::Full;
-    default:
-        return Reach::Failed;
-    }
-}
-
-// A lock on a file beside the socket, held until it goes out of scope;
-// the system lets it go if the program dies holding it.
-class NameLock
-{
-public:
-    NameLock(const QString &path, int waitMs)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            m_error = errno;
-            if (m_error != EWOULDBLOCK || waited.elapsed() >= waitMs)
-                return;
-            QThread::msleep(5);
-        }
-        m_held = true;
-    }
-    ~NameLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    NameLock(const NameLock &) = delete;
-    NameLock &operator=(const NameLock &) = delete;
-    bool held() const { return m_held; }
-    QString error() const { return errorText(m_error); }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-    bool m_held = false;
-};
 #endif
 
 enum class Heard { Line, Closed, Nothing };
@@ -254,20 +127,6 @@ Heard hear(QLocalSocket &socket, int ms, QByteArray *line)
     }
     *line = socket.readLine();
     return Heard::Line;
-}
-
-void raise(QWidget *window)
-{
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    // Asked of the window itself: activateWindow() does nothing while one
-    // of the program's other windows (help, about) has the focus.
-    if (QWindow *handle = window->windowHandle())
-        handle->requestActivate();
-    else
-        window->activateWindow();
 }
 
 } // namespace
@@ -434,19 +293,17 @@ private:
 #endif
 };
 
-RunningCopy::RunningCopy(const QString &name, QObject *parent) : QObject(parent), m_name(name)
+RunningCopy::RunningCopy(const QString &name, const QString &problem, QObject *parent)
+    : QObject(parent), m_name(name), m_problem(problem)
 {
-    if (m_name.isEmpty())
-        m_name = serverName(&m_problem);
 }
 
 RunningCopy::~RunningCopy() { stopListening(); }
 
 QString RunningCopy::displayPart(const QString &platform) { return DisplayNamePart(platform); }
 
-QString RunningCopy::serverName(QString *problem)
+QString RunningCopy::serverName(const QString &app, QString *problem)
 {
-    const QString app = Settings::applicationName();
 #ifdef Q_OS_UNIX
     const QString file = app + u'-' + displayPart(QGuiApplication::platformName());
     QString why;
@@ -755,30 +612,6 @@ void RunningCopy::stopListening()
         CloseHandle(m_mutex);
     m_mutex = nullptr;
 #endif
-}
-
-void BringProgramForward()
-{
-    if (frmTip *main = frmTip::existing()) {
-        raise(main);
-        return;
-    }
-    if (frmSplash *splash = frmSplash::existing()) {
-        raise(splash);
-        return;
-    }
-    // The main window was closed while another window kept the program
-    // running: a new start means the user wants it back.
-    raise(frmTip::instance());
-}
-
-void ShowCollectionFromLaterStart(const QString &path)
-{
-    if (frmTip *main = frmTip::existing())
-        main->useCommandLineCollection(path);
-    else
-        frmTip::setCommandLineDataFile(path);
-    BringProgramForward();
 }
 
 } // namespace quenrith

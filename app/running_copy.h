@@ -38,9 +38,9 @@ public:
         QString collection; // an absolute path, or empty
     };
 
-    // `name`: the socket's full path on Unix, a pipe's name on Windows;
-    // serverName() when empty.
-    explicit RunningCopy(const QString &name = QString(), QObject *parent = nullptr);
+    // `name`: the socket's full path on Unix, a pipe's name on Windows, as
+    // serverName() gives it; when that is empty, `problem` says why.
+    explicit RunningCopy(const QString &name, const QString &problem = QString(), QObject *parent = nullptr);
     ~RunningCopy() override;
 
     Claim claim(const Request &request = Request());
@@ -54,7 +54,7 @@ public:
     // else in a private folder of the user's in the temporary folder, made
     // when missing. Empty, with `problem` set, when that folder is not
     // private. On Windows a pipe named after the user and the session.
-    static QString serverName(QString *problem = nullptr);
+    static QString serverName(const QString &applicationName, QString *problem = nullptr);
     // The display part of the name, for the platform Qt opened ("xcb",
     // "wayland", ...): see display_name.h.
     static QString displayPart(const QString &platform);
@@ -106,13 +106,5 @@ private:
     void *m_mutex = nullptr;
 #endif
 };
-
-// Brings the program's main window forward (or, before it exists, the
-// splash); with neither (only the help left, say), opens the main window.
-void BringProgramForward();
-// Shows the collection a later start named, then brings the main window
-// forward; before the main window is loaded, the collection is the one it
-// will read.
-void ShowCollectionFromLaterStart(const QString &path);
 
 } // namespace quenrith

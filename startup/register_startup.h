@@ -40,14 +40,10 @@ std::optional<QString> RegistrationFileValue(const QByteArray &content);
 // file's name.
 QString RegistrationFilePath(const QString &startDir);
 
-namespace Module1 {
-
-// Writes the file for Module1::StartDir when the launcher reads it, and
-// starts the launcher. Failures (a line break in the directory name, a file
+// Writes the file for `startDir` (the folder the main window started in)
+// when the launcher reads it, and starts the launcher. Failures (a line break in the directory name, a file
 // that cannot be written, a launcher that cannot start) come back in the
 // result; nothing is launched after a failure.
-StartupResult RegisterStartup(qint32 mode);
-
-} // namespace Module1
+StartupResult RegisterStartup(qint32 mode, const QString &startDir);
 
 } // namespace quenrith

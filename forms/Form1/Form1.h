@@ -29,9 +29,10 @@ public:
     // The text the box holds, as set (the box itself breaks lines at LF).
     QString text() const { return m_text; }
 
+    // The window's controls, which tests look at.
     struct Controls {
-        QPlainTextEdit *Text1 = nullptr;
-        QPushButton *Command1 = nullptr;
+        QPlainTextEdit *Text1 = nullptr; // the help text
+        QPushButton *Command1 = nullptr; // OK: closes
     };
     const Controls &ui() const { return m_ui; }
 

@@ -26,8 +26,9 @@ public:
     static QString descriptionText();
     static QString disclaimerText();
 
+    // The window's controls, which tests look at.
     struct Controls {
-        QLabel *Label1 = nullptr;
+        QLabel *Label1 = nullptr; // the opening words, over the title
         QLabel *lblTitle = nullptr;
         QLabel *lblVersion = nullptr;
         QLabel *picIcon = nullptr;

@@ -34,14 +34,15 @@ frmSplash::frmSplash(QWidget *parent)
 
     TwipLayout layout(this);
     layout.setClientSize(7425, 3375);
-    Label1 = bannerLabel(this, "Label1", QStringLiteral("Version 1.0b"));
-    layout.place(Label1, 3195, 1590, 945, 270);
-    Label2 = bannerLabel(this, "Label2", QStringLiteral("Now loading..."));
-    layout.place(Label2, 3165, 2325, 1095, 270);
-    Label3 = bannerLabel(this, "Label3", webSiteLine());
-    layout.place(Label3, 60, 3150, 3690, 255);
-    Label4 = bannerLabel(this, "Label4", creditLine());
-    layout.place(Label4, 5850, 3135, 1560, 195);
+    Controls &c = m_ui;
+    c.Label1 = bannerLabel(this, "Label1", QStringLiteral("Version 1.0b"));
+    layout.place(c.Label1, 3195, 1590, 945, 270);
+    c.Label2 = bannerLabel(this, "Label2", QStringLiteral("Now loading..."));
+    layout.place(c.Label2, 3165, 2325, 1095, 270);
+    c.Label3 = bannerLabel(this, "Label3", webSiteLine());
+    layout.place(c.Label3, 60, 3150, 3690, 255);
+    c.Label4 = bannerLabel(this, "Label4", creditLine());
+    layout.place(c.Label4, 5850, 3135, 1560, 195);
     m_scale = layout.apply();
 
     centreOnScreen(this);

@@ -25,15 +25,21 @@ public:
     static QString webSiteLine();
     static QString creditLine();
 
+    // The window's controls, which tests look at.
+    struct Controls {
+        QLabel *Label1 = nullptr; // the version, on the banner
+        QLabel *Label2 = nullptr; // "Now loading..."
+        QLabel *Label3 = nullptr; // where updated versions are found
+        QLabel *Label4 = nullptr; // the credit line
+    };
+    const Controls &ui() const { return m_ui; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
+    Controls m_ui;
     double m_scale = 1.0;
     QPixmap m_banner; // drawn once for the screen's pixel ratio, not on every paint
 };

@@ -6,7 +6,6 @@
 #include "core/collection_location.h"
 #include "forms/common/control_factory.h"
 #include "forms/frmAbout/frmAbout.h"
-#include "core/module1.h"
 #include "core/native_path.h"
 #include "forms/options/options.h"
 #include "startup/register_startup.h"
@@ -39,9 +38,6 @@
 namespace quenrith {
 
 namespace {
-
-QString g_dataFileForTesting;
-QString g_commandLineDataFile;
 
 void showWindow(QWidget *window)
 {
@@ -178,62 +174,19 @@ void frmTip::buildControls()
     setTipText(QStringLiteral("Loading Hadith....\r\n"));
 }
 
-QString frmTip::dataFilePath(const QString &choice)
-{
-    if (!g_dataFileForTesting.isEmpty()) {
-        if (choice.isEmpty())
-            return g_dataFileForTesting;
-        return ChooseCollectionPath(QString(), QFileInfo(g_dataFileForTesting).absolutePath(), choice);
-    }
-    return ChooseCollectionPath(g_commandLineDataFile, ProgramFolder(), choice);
-}
-
-void frmTip::setDataFilePathForTesting(const QString &path) { g_dataFileForTesting = path; }
-
-void frmTip::setCommandLineDataFile(const QString &path) { g_commandLineDataFile = path; }
-
 TipRandom &frmTip::randomSource()
 {
     static TipRandom source;
     return source;
 }
 
-QString frmTip::notFoundMessage()
-{
-    const QString file = QStringLiteral("hadith.dat");
-    return QStringLiteral("That the ") + file + QStringLiteral(" file was not found? ")
-           + QStringLiteral("\r\n\r\n") + QStringLiteral("Create a text file named ") + file
-           + QStringLiteral(" using NotePad with 1 tip per line. ")
-           + QStringLiteral("Then place it in the same directory as the application. ");
-}
-
-QString frmTip::unreadableMessage(const QString &path, const QString &reason)
-{
-    return QStringLiteral("The hadith.dat file could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + ShownPath(path);
-}
-
-QString frmTip::namedFileMessage(const QString &path, const QString &reason)
-{
-    return QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
-           + ShownPath(path);
-}
-
-QString frmTip::chosenCollectionMessage(const QString &path, const QString &reason)
-{
-    return QStringLiteral("The collection chosen before could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
-           + QStringLiteral("\r\n\r\nThe usual collection is shown for now. The chosen file is read again "
-                            "once it is back, unless another is chosen in the Collection menu.");
-}
-
 void frmTip::Form_Load()
 {
     Settings settings;
     if (settings.order())
-        Module1::CurrentIndex = settings.start();
+        m_module1.CurrentIndex = settings.start();
 
-    Module1::StartDir = QDir::toNativeSeparators(QDir::currentPath());
+    m_module1.StartDir = QDir::toNativeSeparators(QDir::currentPath());
     randomSource().seedFromClock();
 
     // The Arabic is read first, so the first tip already shows it.
@@ -255,7 +208,7 @@ void frmTip::Form_Load()
     if (!loaded) {
         // An unreadable file says why, rather than claiming it is missing; a
         // file named on the command line is no hadith.dat to place anywhere.
-        if (!g_commandLineDataFile.isEmpty() && g_dataFileForTesting.isEmpty())
+        if (commandLineFileGiven())
             setTipText(namedFileMessage(path, m_lastLoad.reason));
         else
             setTipText(m_lastLoad.status == LoadResult::Status::Unreadable
@@ -264,10 +217,7 @@ void frmTip::Form_Load()
     }
     m_ui.Totallblv->setText(QString::number(m_tips.count()));
 
-    if (settings.random())
-        m_ui.Methodlblv->setText(QStringLiteral("Random"));
-    if (!settings.random())
-        m_ui.Methodlblv->setText(QStringLiteral("By order"));
+    showMethod(settings.random());
 
     // An options file that cannot be read holds choices we do not know, such
     // as start at login turned off: nothing is registered, and the user is
@@ -278,7 +228,7 @@ void frmTip::Form_Load()
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
     } else if (settings.firstTime() && settings.showAtStartup() != 0) {
-        const StartupResult registered = Module1::RegisterStartup(1);
+        const StartupResult registered = RegisterStartup(1, m_module1.StartDir);
         if (!registered.ok)
             qWarning("quenrith: could not register to start at login: %s",
                      qUtf8Printable(registered.error));
@@ -303,158 +253,47 @@ void frmTip::AdvanceTip()
     const Settings settings;
     const qint32 count = m_tips.count();
     if (settings.random())
-        Module1::CurrentIndex = NextRandomIndex(randomSource().next(), count);
+        m_module1.CurrentIndex = NextRandomIndex(randomSource().next(), count);
     if (!settings.random())
-        Module1::CurrentIndex = NextOrderedIndex(Module1::CurrentIndex, count);
+        m_module1.CurrentIndex = NextOrderedIndex(m_module1.CurrentIndex, count);
     DisplayCurrentTip();
-    m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
+    showPosition();
+}
+
+void frmTip::showTip(qint32 index)
+{
+    m_module1.CurrentIndex = index;
+    DisplayCurrentTip();
+    showPosition();
+}
+
+void frmTip::showPosition() { m_ui.Currentlblv->setText(QString::number(m_module1.CurrentIndex)); }
+
+void frmTip::showMethod(bool random)
+{
+    m_ui.Methodlblv->setText(random ? QStringLiteral("Random") : QStringLiteral("By order"));
+}
+
+void frmTip::takeOptions(bool random, bool inOrder, qint32 start)
+{
+    // A number past the list shows tip 1.
+    if (inOrder)
+        showTip(start);
+    else
+        showPosition();
+    if (random || inOrder)
+        showMethod(random);
 }
 
 void frmTip::savePosition()
 {
     Settings settings;
-    if (!settings.setStart(Module1::CurrentIndex)) {
+    if (!settings.setStart(m_module1.CurrentIndex)) {
         qWarning("quenrith: could not save the current hadith number: %s",
                  qUtf8Printable(settings.lastError()));
         m_saveFailures << QStringLiteral("The number of the hadith shown could not be saved: %1.")
                               .arg(settings.lastError());
     }
-}
-
-bool frmTip::hasArabicBeside() const
-{
-    const QString arabic = ArabicCompanionPath(m_collectionPath);
-    return !arabic.isEmpty() && QFileInfo(arabic).isFile();
-}
-
-bool frmTip::loadArabicBeside(QString *why, bool *missing)
-{
-    m_arabic = TipList();
-    const QString path = ArabicCompanionPath(m_collectionPath);
-    // Paired line by line: with another number of lines the sayings would
-    // stand under the wrong Arabic. Counted first without holding the file,
-    // so that a file of another length is never read whole.
-    qint64 lines = 0;
-    LoadResult loaded = path.isEmpty() ? LoadResult{} : CountLines(path, m_tips.count(), lines);
-    TipList arabic;
-    if (loaded.ok() && lines == m_tips.count()) {
-        loaded = quenrith::LoadTips(path, arabic);
-        lines = arabic.count(); // the file may have changed since it was counted
-    }
-    if (missing)
-        *missing = !loaded.ok() && loaded.status == LoadResult::Status::NotFound;
-    if (!loaded.ok()) {
-        if (why)
-            *why = loaded.status == LoadResult::Status::Unreadable
-                       ? QStringLiteral("The Arabic text could not be read: ") + loaded.reason
-                             + QStringLiteral("\r\n\r\n") + ShownPath(path)
-                       : QStringLiteral("This collection has no Arabic text beside it.");
-        return false;
-    }
-    if (lines != m_tips.count()) {
-        if (why)
-            *why = QStringLiteral("The Arabic text beside this collection has %1 lines, the collection %2;"
-                                  " it is not shown.\r\n\r\n%3")
-                       .arg(lines > m_tips.count() ? QStringLiteral("more than %1").arg(m_tips.count())
-                                                   : QString::number(lines))
-                       .arg(m_tips.count())
-                       .arg(ShownPath(path));
-        return false;
-    }
-    m_arabic = std::move(arabic);
-    return true;
-}
-
-void frmTip::tellArabicProblem(QWidget *over)
-{
-    // None there: the English alone, without a word. One that cannot be
-    // used is said, over the window once it is up.
-    QString why;
-    bool missing = false;
-    if (loadArabicBeside(&why, &missing) || missing)
-        return;
-    if (over)
-        WarnUser(over, why);
-    else
-        QTimer::singleShot(0, this, [this, why] { NotifyUser(this, why); });
-}
-
-bool frmTip::showArabic(bool on)
-{
-    if (on) {
-        QString why;
-        if (!loadArabicBeside(&why)) {
-            WarnUser(this, why);
-            return false;
-        }
-    } else {
-        m_arabic = TipList();
-    }
-    m_showArabic = on;
-    Settings settings;
-    if (!settings.setShowArabic(on))
-        WarnUser(this, QStringLiteral("Whether to show the Arabic text could not be saved: ") + settings.lastError());
-    showAgain();
-    return true;
-}
-
-bool frmTip::useCollection(const QString &choice)
-{
-    const QString path = g_dataFileForTesting.isEmpty()
-                             ? ChooseCollectionPath(QString(), ProgramFolder(), choice)
-                             : dataFilePath(choice);
-    if (!switchCollection(path))
-        return false;
-    if (IsHeldPath(path)) {
-        // Reached through a handle of this run, which the next would not
-        // have: shown now, as a file named on the command line is.
-        g_commandLineDataFile = path;
-        WarnUser(this, QStringLiteral("The collection's name is not valid UTF-8, so it is shown now but not "
-                                      "remembered for the next start.\r\n\r\n")
-                           + ShownPath(path));
-        return true;
-    }
-    Settings settings;
-    if (!settings.setCollection(choice))
-        WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
-    g_commandLineDataFile.clear(); // the choice made now outlasts the command line's
-    return true;
-}
-
-bool frmTip::useCommandLineCollection(const QString &path)
-{
-    if (!switchCollection(path))
-        return false;
-    g_commandLineDataFile = path;
-    return true;
-}
-
-bool frmTip::switchCollection(const QString &path)
-{
-    TipList list;
-    const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, list);
-    if (!loaded.ok()) {
-        WarnUser(this, namedFileMessage(path, loaded.reason.isEmpty() ? QStringLiteral("no file is named")
-                                                                      : loaded.reason));
-        return false;
-    }
-    const bool sameLength = list.count() == m_tips.count();
-    m_tips = std::move(list);
-    m_collectionPath = path;
-    if (m_showArabic)
-        tellArabicProblem(this);
-    m_ui.Totallblv->setText(QString::number(m_tips.count()));
-    if (m_tips.isEmpty()) {
-        // As an empty file leaves the window at its load.
-        setTipText(QStringLiteral("Loading Hadith....\r\n"));
-        showFitted(m_ui.Label2, QStringLiteral("Loading..."));
-        showFitted(m_ui.Label3, QStringLiteral("Loading.."));
-        m_ui.Label2->setToolTip(QString());
-        m_ui.Label3->setToolTip(QString());
-    }
-    showAgain();
-    emit collectionChanged(sameLength);
-    return true;
 }
 
 void frmTip::showAgain()
@@ -465,12 +304,12 @@ void frmTip::showAgain()
     m_showingAgain = true;
     DisplayCurrentTip();
     m_showingAgain = false;
-    m_ui.Currentlblv->setText(QString::number(Module1::CurrentIndex));
+    showPosition();
 }
 
 QString frmTip::shownTipWithAttribution(QString *refused) const
 {
-    const qint32 index = Module1::CurrentIndex;
+    const qint32 index = m_module1.CurrentIndex;
     if (index < 1 || index > m_tips.count())
         return {};
     const bool withArabic = arabicShown() && m_arabic.count() == m_tips.count();
@@ -500,18 +339,15 @@ void frmTip::DisplayCurrentTip()
     const qint32 count = m_tips.count();
     if (count <= 0)
         return;
-    Module1::CurrentIndex = DisplayIndex(Module1::CurrentIndex, count);
+    m_module1.CurrentIndex = DisplayIndex(m_module1.CurrentIndex, count);
     // Split on the bytes, and decoded only as far as shown: a line may be
     // as large as the file.
-    const TipParts parts = SplitTipLine(m_tips.line(Module1::CurrentIndex), m_tips.encoding(), kMaxShownSaying);
-    DollarPos = parts.dollarPos;
-    StarPos = parts.starPos;
-    SourceText = parts.source;
+    const TipParts parts = SplitTipLine(m_tips.line(m_module1.CurrentIndex), m_tips.encoding(), kMaxShownSaying);
 
     tip_text::Shown shown;
     if (arabicShown() && m_arabic.count() == count)
         shown.arabic = shownPart(
-            SplitTipLine(m_arabic.line(Module1::CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
+            SplitTipLine(m_arabic.line(m_module1.CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
             kMaxShownSaying);
     if (shown.arabic.trimmed().isEmpty())
         shown.arabic.clear();
@@ -531,7 +367,7 @@ void frmTip::DisplayCurrentTip()
     emit tipShown();
     // A line without "$" is a step in the tips seen like any other.
     if (!m_showingAgain)
-        emit tipDisplayed(Module1::CurrentIndex);
+        emit tipDisplayed(m_module1.CurrentIndex);
     if (parts.dollarPos == 0)
         return; // the caret stays where the new text put it
 
@@ -578,7 +414,16 @@ void frmTip::cmdOK_Click()
 
 // The three other windows are created on the first press and only shown
 // again on the next; they are not owned by this window.
-void frmTip::options_btn_Click() { showWindow(options::instance()); }
+void frmTip::options_btn_Click()
+{
+    const bool opening = !options::existing();
+    options *window = options::instance();
+    if (opening) {
+        window->setStartDir(m_module1.StartDir);
+        connect(window, &options::saved, this, &frmTip::takeOptions);
+    }
+    showWindow(window);
+}
 
 void frmTip::About_btn_Click() { showWindow(frmAbout::instance()); }
 

@@ -5,11 +5,13 @@
 //
 // Its load (the constructor) is the program's real start: settings, the
 // working directory, the random seed, the data file, the first tip and the
-// first-run registration. The splash window creates it; the options window
-// moves CurrentIndex and asks it to show that tip.
+// first-run registration. The splash window creates it. It owns which tip is
+// on screen: the options window and the context menu ask it to show
+// another.
 
 #include "forms/common/window_base.h"
 #include "forms/common/window_instance.h"
+#include "core/module1.h"
 #include "core/tip_list.h"
 
 #include <QStringList>
@@ -41,6 +43,17 @@ public:
     void DisplayCurrentTip();
 
     const TipList &tips() const { return m_tips; }
+    // Which tip is on screen, and the folder the window started in.
+    const Module1 &module1() const { return m_module1; }
+    // Shows the tip at `index` (as DisplayCurrentTip does) and its number.
+    void showTip(qint32 index);
+    // The number of the tip on screen, under "Current Hadith".
+    void showPosition();
+    // How tips are chosen, under "Method": "Random" or "By order".
+    void showMethod(bool random);
+    // What the options window saved: shows the tip to go on from, its
+    // number and the method.
+    void takeOptions(bool random, bool inOrder, qint32 start);
 
     // The collection read, and whether its Arabic original lies beside it
     // (see ArabicCompanionPath) to be shown above each saying.
@@ -77,10 +90,10 @@ public:
     // Where the data file is looked for: a file named on the command line,
     // else the collection chosen in the menu (`choice`, as stored), else the
     // user's own copy, else beside the executable (see ChooseCollectionPath).
-    // A test may name another file, which then stands for the one beside the
-    // executable.
     static QString dataFilePath(const QString &choice = QString());
-    static void setDataFilePathForTesting(const QString &path);
+    // The folder the bundled collections are read from: the program's own
+    // unless another is named (an installed layout elsewhere, a test).
+    static void setProgramFolder(const QString &folder);
     // A file named on the command line, read in place of the usual one.
     static void setCommandLineDataFile(const QString &path);
     // The random source every advance draws from.
@@ -100,7 +113,8 @@ public:
     static constexpr qsizetype kMaxShownLabel = 1024;
     static QString shownPart(const QString &text, qsizetype limit);
 
-    // Controls other windows set directly, and tests look at.
+    // The window's controls, which tests look at. Designer names; where the
+    // name does not say it, the comment does.
     struct Controls {
         QPushButton *cmdOK = nullptr;
         QPushButton *cmdNextTip = nullptr;
@@ -108,21 +122,21 @@ public:
         QPushButton *About_btn = nullptr;
         QPushButton *btnHelp = nullptr;
         QLabel *Currentlbl = nullptr;
-        QGroupBox *Frame3 = nullptr;
-        QLabel *Currentlblv = nullptr;
+        QGroupBox *Frame3 = nullptr;     // around the tip's number
+        QLabel *Currentlblv = nullptr;   // the tip's number
         QLabel *Totallbl = nullptr;
-        QGroupBox *Frame4 = nullptr;
-        QLabel *Totallblv = nullptr;
+        QGroupBox *Frame4 = nullptr;     // around the number of tips
+        QLabel *Totallblv = nullptr;     // the number of tips
         QLabel *Methodlbl = nullptr;
-        QGroupBox *Frame5 = nullptr;
-        QLabel *Methodlblv = nullptr;
-        TipPicture *Picture1 = nullptr;
-        QLabel *Label1 = nullptr;
-        QPlainTextEdit *TipText = nullptr;
-        QGroupBox *Frame1 = nullptr;
-        QLabel *Label2 = nullptr;
-        QGroupBox *Frame2 = nullptr;
-        QLabel *Label3 = nullptr;
+        QGroupBox *Frame5 = nullptr;     // around the method
+        QLabel *Methodlblv = nullptr;    // "Random" or "By order"
+        TipPicture *Picture1 = nullptr;  // the program's picture, left
+        QLabel *Label1 = nullptr;        // the program's name on the picture
+        QPlainTextEdit *TipText = nullptr; // the saying (bilingual view)
+        QGroupBox *Frame1 = nullptr;     // "Narrated by"
+        QLabel *Label2 = nullptr;        // the narrator
+        QGroupBox *Frame2 = nullptr;     // "Source"
+        QLabel *Label3 = nullptr;        // the source, with its grading
     };
     const Controls &ui() const { return m_ui; }
     // Back, forward, copy and text size: keys and the context menu.
@@ -154,6 +168,9 @@ private:
     void About_btn_Click();
     void btnHelp_Click();
     void setTipText(const QString &text);
+    // Whether this run reads a file named on its command line (or by a
+    // later start).
+    static bool commandLineFileGiven();
     bool loadArabicBeside(QString *why, bool *missing = nullptr);
     // Loads the Arabic beside, and tells the user when it is there but
     // cannot be shown: at once over `over`, or once the window is up.
@@ -173,9 +190,7 @@ private:
     bool m_showFullReference = true;
     bool m_showingAgain = false;
     LoadResult m_lastLoad;
-    qint32 DollarPos = 0;
-    qint32 StarPos = 0;
-    QString SourceText;
+    Module1 m_module1;
     QStringList m_saveFailures; // said to the user as the window unloads
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/collection_location.h"
 #include "forms/frmTip/frmTip.h"
-#include "core/module1.h"
 #include "core/native_path.h"
 #include "settings/settings.h"
 #include "core/tip_attribution.h"
@@ -143,9 +142,7 @@ void TipContextMenu::tipDisplayed(qint32 index)
 void TipContextMenu::show(qint32 index)
 {
     m_navigating = true;
-    Module1::CurrentIndex = index;
-    m_window->DisplayCurrentTip();
-    m_window->ui().Currentlblv->setText(QString::number(Module1::CurrentIndex));
+    m_window->showTip(index);
     m_navigating = false;
     updateActions();
 }
@@ -247,8 +244,8 @@ void TipContextMenu::collectionChanged(bool sameLength)
     // another length: the walk back starts afresh from the tip shown.
     if (!sameLength) {
         m_history = TipHistory();
-        if (Module1::CurrentIndex >= 1 && Module1::CurrentIndex <= m_window->tips().count())
-            m_history.record(Module1::CurrentIndex);
+        if (m_window->module1().CurrentIndex >= 1 && m_window->module1().CurrentIndex <= m_window->tips().count())
+            m_history.record(m_window->module1().CurrentIndex);
     }
     updateActions();
 }

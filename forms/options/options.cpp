@@ -5,9 +5,7 @@
 #include "forms/common/accessibility.h"
 
 #include "settings/conversions.h"
-#include "forms/frmTip/frmTip.h"
 #include "forms/common/modal_guard.h"
-#include "core/module1.h"
 #include "startup/register_startup.h"
 #include "settings/settings.h"
 #include "forms/common/twip_layout.h"
@@ -16,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -149,6 +148,7 @@ void options::buildControls()
 
 void options::Form_Load()
 {
+    m_startDir = QDir::toNativeSeparators(QDir::currentPath());
     const Settings settings;
     switch (settings.showAtStartup()) {
     case 0:
@@ -251,25 +251,12 @@ void options::Command1_Click()
         return;
     }
 
-    frmTip *tip = frmTip::existing();
-    if (m_ui.Option2->isChecked()) {
-        Module1::CurrentIndex = settings.start();
-        // Shows the chosen tip at once; a number past the list shows tip 1.
-        if (tip)
-            tip->DisplayCurrentTip();
-    }
-    if (tip) {
-        tip->ui().Currentlblv->setText(QString::number(Module1::CurrentIndex));
-        if (m_ui.Option1->isChecked())
-            tip->ui().Methodlblv->setText(QStringLiteral("Random"));
-        else if (m_ui.Option2->isChecked())
-            tip->ui().Methodlblv->setText(QStringLiteral("By order"));
-    }
+    emit saved(m_ui.Option1->isChecked(), m_ui.Option2->isChecked(), settings.start());
 
     // The grey state registers nothing either way.
     const qint16 state = checkValue(m_ui.chLoadHadith);
     if (state == 1 || state == 0) {
-        const StartupResult result = Module1::RegisterStartup(state);
+        const StartupResult result = RegisterStartup(state, m_startDir);
         if (!result.ok) {
             problems << (state == 1
                              ? QStringLiteral("Quenrith could not set itself to start at login: %1")

@@ -674,7 +674,7 @@ void TestRunningCopy::privateFolder()
     }
 
     QString problem;
-    const QString name = RunningCopy::serverName(&problem);
+    const QString name = RunningCopy::serverName(QStringLiteral("tst_running_copy"), &problem);
     if (expected.isEmpty()) {
         QCOMPARE(name, QString());
         QVERIFY2(problem.startsWith(own + u' '), qPrintable(problem));

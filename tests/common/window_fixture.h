@@ -1,15 +1,14 @@
 #pragma once
 // What every window test starts from: an isolated HOME and working folder,
 // a launcher that only records what it is asked, a collection of ten tips
-// in the scratch folder for the main window to read, and the index as at
-// program start.
+// in the scratch folder, which stands for the program's folder.
 
 #include "forms/frmTip/frmTip.h"
 #include "tests/common/isolated_env.h"
-#include "core/module1.h"
 #include "tests/common/recording_launcher.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 // "Tip N$Source N*Narrator N" for N = 1..10, CR LF after each.
 inline QByteArray tenTips()
@@ -31,11 +30,13 @@ public:
         quenrith::setStartupLauncher(&launcher);
         if (!data.isNull())
             writeData(data);
-        quenrith::frmTip::setDataFilePathForTesting(dataFile);
-        quenrith::Module1::CurrentIndex = 0;
+        // The scratch folder stands for the program's own.
+        quenrith::frmTip::setProgramFolder(QFileInfo(dataFile).absolutePath());
     }
     ~WindowFixture()
     {
+        quenrith::frmTip::setProgramFolder(QString());
+        quenrith::frmTip::setCommandLineDataFile(QString());
         quenrith::frmTip::randomSource().setOverride({});
         quenrith::setStartupLauncher(nullptr);
     }

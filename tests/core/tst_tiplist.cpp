@@ -1,7 +1,6 @@
 // Loading the collection and choosing the next tip.
 
 #include "tests/common/isolated_env.h"
-#include "core/module1.h"
 #include "core/text_codec.h"
 #include "core/tip_list.h"
 
@@ -452,12 +451,10 @@ void TestTipList::loadFailsLeavingListAlone()
     }
 
     TipList list = loadedTwoTips();
-    Module1::CurrentIndex = 7;
     const LoadResult result = LoadTips(path, list);
     QCOMPARE(result.status, LoadResult::Status::NotFound);
     QCOMPARE(result.reason, reason);
     QCOMPARE(entries(list), (QStringList{"one", "two"}));
-    QCOMPARE(Module1::CurrentIndex, 7);
     // Read a piece at a time, the same name is as missing, and no line comes.
     bool any = false;
     QCOMPARE(ForEachLine(path, [&](LineSource &, TipList::Encoding) { return any = true; }).status,

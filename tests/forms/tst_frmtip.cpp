@@ -5,7 +5,6 @@
 #include "forms/frmTip/frmTip.h"
 #include "forms/frmTip/tip_text_view.h"
 #include "tests/common/isolated_env.h"
-#include "core/module1.h"
 #include "lifetime/program_lifetime.h"
 #include "tests/common/window_fixture.h"
 #include "lifetime/session_end.h"
@@ -225,7 +224,7 @@ void TestFrmTip::freshUserWithTenTips()
 
     // First run: registered for the working directory.
     QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
-    QCOMPARE(Module1::StartDir, QDir::toNativeSeparators(m_fx->env.workDir()));
+    QCOMPARE(w->module1().StartDir, QDir::toNativeSeparators(m_fx->env.workDir()));
     QFile reg(m_fx->env.workDir() + QStringLiteral("/Regtemp.reg"));
     QVERIFY(reg.open(QIODevice::ReadOnly));
     QVERIFY(reg.readAll().endsWith("\\\\quenrith.exe\"\r\n\r\n"));

@@ -8,7 +8,6 @@
 #include "forms/frmTip/tip_text_view.h"
 #include "tests/common/isolated_env.h"
 #include "forms/common/modal_guard.h"
-#include "core/module1.h"
 #include "forms/options/options.h"
 #include "lifetime/program_lifetime.h"
 #include "tests/common/window_fixture.h"
@@ -358,7 +357,7 @@ void TestOptions::choosingInOrderShowsTheTip()
     QCOMPARE(stored(kRandom), QStringLiteral("False"));
     QCOMPARE(stored(kStart), storedStart);
     QCOMPARE(stored(kShowAtStartup), QStringLiteral("1"));
-    QCOMPARE(QString::number(Module1::CurrentIndex), shown);
+    QCOMPARE(QString::number(main->module1().CurrentIndex), shown);
     const auto &ui = main->ui();
     QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip ") + shown);
     QCOMPARE(ui.Label3->text(), QStringLiteral("Source ") + shown);
@@ -388,7 +387,7 @@ void TestOptions::choosingRandomKeepsTheTip()
     QCOMPARE(stored(kOrder), QStringLiteral("False"));
     // The number in the box, as stored, is saved; the tip on screen stays.
     QCOMPARE(stored(kStart), QStringLiteral("6"));
-    QCOMPARE(Module1::CurrentIndex, 7);
+    QCOMPARE(main->module1().CurrentIndex, 7);
     QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 7"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("7"));
     QCOMPARE(ui.Methodlblv->text(), QStringLiteral("Random"));
@@ -413,7 +412,7 @@ void TestOptions::inOrderShowsTheStoredNumber()
     QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
     QTRY_VERIFY(!options::existing());
     QCOMPARE(stored(kStart), QStringLiteral("4"));
-    QCOMPARE(Module1::CurrentIndex, 4);
+    QCOMPARE(main->module1().CurrentIndex, 4);
     QCOMPARE(tip_text::sayingText(ui.TipText), QStringLiteral("Tip 4"));
     QCOMPARE(ui.Currentlblv->text(), QStringLiteral("4"));
 }
@@ -482,7 +481,7 @@ void TestOptions::startAtLogin()
         return;
     }
     QCOMPARE(m_fx->launcher.files,
-             QStringList{Module1::StartDir + QStringLiteral("\\Regtemp.reg")});
+             QStringList{main->module1().StartDir + QStringLiteral("\\Regtemp.reg")});
     QFile f(regFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -570,7 +569,7 @@ void TestOptions::failuresAreShownToTheUser()
         QCOMPARE(main->ui().Methodlblv->text(), QStringLiteral("Random"));
         QCOMPARE(main->ui().Currentlblv->text(), QStringLiteral("4"));
         QCOMPARE(tip_text::sayingText(main->ui().TipText), QStringLiteral("Tip 4"));
-        QCOMPARE(Module1::CurrentIndex, 4);
+        QCOMPARE(main->module1().CurrentIndex, 4);
         QVERIFY(m_fx->launcher.modes.isEmpty());
     }
 }
@@ -589,7 +588,9 @@ void TestOptions::worksWithoutTheMainWindow()
     QTest::mouseClick(o->ui().Option2, Qt::LeftButton);
     QTest::mouseClick(o->ui().Command1, Qt::LeftButton);
     QTRY_VERIFY(!options::existing());
-    QCOMPARE(Module1::CurrentIndex, 1); // "8" was not what the box showed
+    // The number the box showed is what the next main window starts from:
+    // "8" was not what the box showed.
+    QCOMPARE(stored(kStart), QStringLiteral("1"));
     QCOMPARE(stored(kOrder), QStringLiteral("True"));
     QCOMPARE(ProgramLifetime::liveCount(), 0);
 }

@@ -5,7 +5,7 @@
 #include "forms/frmTip/tip_text_view.h"
 #include "tests/common/isolated_env.h"
 #include "lifetime/program_lifetime.h"
-#include "forms/frmSplash/program_start.h"
+#include "forms/start/program_start.h"
 #include "tests/common/window_fixture.h"
 #include "forms/common/twip_layout.h"
 

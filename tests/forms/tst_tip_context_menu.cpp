@@ -5,7 +5,6 @@
 #include "forms/Form1/Form1.h"
 #include "forms/frmTip/frmTip.h"
 #include "forms/frmTip/tip_text_view.h"
-#include "core/module1.h"
 #include "lifetime/program_lifetime.h"
 #include "settings/settings.h"
 #include "forms/frmTip/tip_picture.h"
@@ -151,7 +150,7 @@ void TestTipContextMenu::backAndForward()
         // What the window shows agrees with the number.
         QCOMPARE(shown(), QStringLiteral("Tip ") + number());
         QCOMPARE(w->ui().Label2->text(), QStringLiteral("Narrator ") + number());
-        QCOMPARE(QString::number(Module1::CurrentIndex), number());
+        QCOMPARE(QString::number(w->module1().CurrentIndex), number());
     }
     QCOMPARE(seen.join(u' '), numbers);
 }
@@ -189,9 +188,7 @@ void TestTipContextMenu::optionsChoiceIsInTheHistory()
     frmTip *w = load();
     QVERIFY(w);
     // What the options window does on OK with the in-order choice.
-    Module1::CurrentIndex = 7;
-    w->DisplayCurrentTip();
-    w->ui().Currentlblv->setText(QStringLiteral("7"));
+    w->showTip(7);
     QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(number(), QStringLiteral("1"));
     QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);

@@ -7,7 +7,6 @@
 #include "tests/common/desktop_exec_reader.h"
 #include "tests/common/isolated_env.h"
 #include "tests/common/small_tmpfs.h"
-#include "core/module1.h"
 #include "core/native_path.h"
 #include "startup/register_startup.h"
 
@@ -27,6 +26,11 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// The folder the main window would have started in.
+QString g_startDir;
+} // namespace
 #endif
 
 using namespace quenrith;
@@ -102,7 +106,7 @@ private slots:
     {
         setStartupLauncher(nullptr); // the platform's own, always
         m_env = std::make_unique<IsolatedEnv>();
-        Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
+        g_startDir = QStringLiteral("C:\\Apps\\Q");
     }
     void cleanup() { m_env.reset(); }
 
@@ -556,7 +560,7 @@ void TestAutostart::registerStartupWithThePlatformLauncher()
     const QString entry = XdgAutostartLauncher().entryPath();
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
 
-    StartupResult result = Module1::RegisterStartup(1);
+    StartupResult result = RegisterStartup(1, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(QFileInfo(entry).isFile());
     const QString text = QString::fromUtf8(readAll(entry));
@@ -564,11 +568,11 @@ void TestAutostart::registerStartupWithThePlatformLauncher()
              QStringList{QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()});
 
     // Another mode leaves the entry.
-    result = Module1::RegisterStartup(2);
+    result = RegisterStartup(2, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(QString::fromUtf8(readAll(entry)), text);
 
-    result = Module1::RegisterStartup(0);
+    result = RegisterStartup(0, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entry));
     QVERIFY(!QFileInfo::exists(regFile));
@@ -584,7 +588,7 @@ void TestAutostart::registerStartupReportsAutostartFailure()
 #else
     QVERIFY(QDir().mkpath(QFileInfo(autostartDirectory()).path()));
     QVERIFY(writeFile(autostartDirectory(), "not a folder"));
-    const StartupResult result = Module1::RegisterStartup(1);
+    const StartupResult result = RegisterStartup(1, g_startDir);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFileInfo::exists(m_env->workDir() + QStringLiteral("/Regtemp.reg")));
@@ -596,15 +600,15 @@ void TestAutostart::turningOffWithoutTheRegistrationFile()
 #ifdef Q_OS_WIN
     QSKIP("Windows uses the registry editor");
 #else
-    QVERIFY(Module1::RegisterStartup(1).ok);
+    QVERIFY(RegisterStartup(1, g_startDir).ok);
     const QString entry = XdgAutostartLauncher().entryPath();
     QVERIFY(QFileInfo(entry).isFile());
     // A folder, or a working folder whose name the registration file could
     // not hold, does not stand in the way: the entry is still removed.
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
     QVERIFY(QDir().mkdir(regFile));
-    Module1::StartDir = QStringLiteral("/home/a\nb");
-    const StartupResult result = Module1::RegisterStartup(0);
+    g_startDir = QStringLiteral("/home/a\nb");
+    const StartupResult result = RegisterStartup(0, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entry));
     QVERIFY(QFileInfo(regFile).isDir());

@@ -1,7 +1,6 @@
 // The registration file, byte for byte, and what is handed to the launcher.
 
 #include "tests/common/isolated_env.h"
-#include "core/module1.h"
 #include "tests/common/recording_launcher.h"
 #include "startup/register_startup.h"
 
@@ -14,6 +13,11 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+
+namespace {
+// The folder the main window would have started in.
+QString g_startDir;
+} // namespace
 #endif
 
 using namespace quenrith;
@@ -104,8 +108,8 @@ void TestRegister::fileBytes()
 
     QCOMPARE(RegistrationFileContent(mode, startDir).value_or("<refused>"), expected);
 
-    Module1::StartDir = startDir;
-    const StartupResult result = Module1::RegisterStartup(mode);
+    g_startDir = startDir;
+    const StartupResult result = RegisterStartup(mode, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     // Written in the working directory, whatever StartDir says.
     QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")), expected);
@@ -124,18 +128,18 @@ void TestRegister::launcherGetsTheFile()
 {
     QFETCH(QString, startDir);
     QFETCH(QString, file);
-    Module1::StartDir = startDir;
-    QVERIFY(Module1::RegisterStartup(1).ok);
-    QVERIFY(Module1::RegisterStartup(0).ok);
+    g_startDir = startDir;
+    QVERIFY(RegisterStartup(1, g_startDir).ok);
+    QVERIFY(RegisterStartup(0, g_startDir).ok);
     QCOMPARE(m_launcher->files, (QStringList{file, file}));
     QCOMPARE(m_launcher->modes, (QList<qint32>{1, 0}));
 }
 
 void TestRegister::secondCallOverwrites()
 {
-    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
-    QVERIFY(Module1::RegisterStartup(1).ok);
-    QVERIFY(Module1::RegisterStartup(0).ok);
+    g_startDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(RegisterStartup(1, g_startDir).ok);
+    QVERIFY(RegisterStartup(0, g_startDir).ok);
     QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
 }
 
@@ -155,8 +159,8 @@ void TestRegister::lineBreakIsRefused()
 {
     QFETCH(QString, startDir);
     QVERIFY(!RegistrationFileContent(1, startDir).has_value());
-    Module1::StartDir = startDir;
-    const StartupResult result = Module1::RegisterStartup(1);
+    g_startDir = startDir;
+    const StartupResult result = RegisterStartup(1, g_startDir);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("Regtemp.reg")));
@@ -167,8 +171,8 @@ void TestRegister::unwritableFileIsReported()
 {
     // A folder in the file's place cannot be replaced by a file.
     QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
-    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
-    const StartupResult result = Module1::RegisterStartup(1);
+    g_startDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = RegisterStartup(1, g_startDir);
     QVERIFY(!result.ok);
     QVERIFY(result.error.contains(QStringLiteral("Regtemp.reg")));
     QVERIFY(m_launcher->files.isEmpty());
@@ -177,8 +181,8 @@ void TestRegister::unwritableFileIsReported()
 void TestRegister::launcherFailureIsReported()
 {
     m_launcher->fail = true;
-    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
-    const StartupResult result = Module1::RegisterStartup(1);
+    g_startDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = RegisterStartup(1, g_startDir);
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("cannot start"));
     // The file is still left in place.
@@ -207,15 +211,15 @@ void TestRegister::launcherWithoutTheFileStillActs()
     m_launcher->needsFile = false;
     if (folderInThePlace)
         QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
-    Module1::StartDir = startDir;
-    const StartupResult result = Module1::RegisterStartup(mode);
+    g_startDir = startDir;
+    const StartupResult result = RegisterStartup(mode, g_startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(m_launcher->modes, QList<qint32>{mode});
     QCOMPARE(QFileInfo(QStringLiteral("Regtemp.reg")).isDir(), folderInThePlace);
     QCOMPARE(QFileInfo::exists(QStringLiteral("Regtemp.reg")), folderInThePlace);
 
     m_launcher->fail = true;
-    const StartupResult failed = Module1::RegisterStartup(mode);
+    const StartupResult failed = RegisterStartup(mode, g_startDir);
     QCOMPARE(failed.error, QStringLiteral("cannot start"));
 }
 
@@ -230,8 +234,8 @@ void TestRegister::linkInTheFilesPlace()
     f.write("precious");
     f.close();
     QVERIFY(QFile::link(victim, QStringLiteral("Regtemp.reg")));
-    Module1::StartDir = QStringLiteral("C:\\Apps\\Q");
-    QVERIFY(Module1::RegisterStartup(0).ok);
+    g_startDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(RegisterStartup(0, g_startDir).ok);
     QCOMPARE(readAll(victim), QByteArray("precious"));
     QVERIFY(!QFileInfo(QStringLiteral("Regtemp.reg")).isSymLink());
     QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
@@ -279,15 +283,15 @@ void TestRegister::entryNamesTheRunningProgram()
     if (inWorkingFolder == u"it")
         QVERIFY(QFile::copy(program, here));
     m_launcher->program = programKnown ? running : QString();
-    Module1::StartDir = QDir::toNativeSeparators(m_env->workDir());
+    g_startDir = QDir::toNativeSeparators(m_env->workDir());
 
-    QVERIFY(Module1::RegisterStartup(1).ok);
-    const QString expected = namesWorkingFolder ? Module1::StartDir + QStringLiteral("\\quenrith.exe")
+    QVERIFY(RegisterStartup(1, g_startDir).ok);
+    const QString expected = namesWorkingFolder ? g_startDir + QStringLiteral("\\quenrith.exe")
                                                 : QDir::toNativeSeparators(running);
     const QByteArray bytes = readAll(QStringLiteral("Regtemp.reg"));
     QCOMPARE(RegistrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
     if (namesWorkingFolder) // the file as it always was
-        QCOMPARE(bytes, RegistrationFileContent(1, Module1::StartDir).value_or("<refused>"));
+        QCOMPARE(bytes, RegistrationFileContent(1, g_startDir).value_or("<refused>"));
 }
 
 void TestRegister::valueReadBack_data()

@@ -1,4 +1,4 @@
-#include "forms/frmSplash/program_start.h"
+#include "forms/start/program_start.h"
 
 #include "forms/frmSplash/frmSplash.h"
 #include "forms/frmTip/frmTip.h"
