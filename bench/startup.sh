@@ -18,9 +18,10 @@ revision=${2:-}
 goal=1.1 # at most this many times the bare window's time
 
 configure_and_build() { # source folder, build folder
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRITH_BENCH=ON \
-        -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$2" --target quenrith_startup_bench -j 2 >/dev/null
+    mkdir -p "$2"
+    { cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRITH_BENCH=ON -DBUILD_TESTING=OFF &&
+        cmake --build "$2" --target quenrith_startup_bench -j 2; } >"$2/bench-build.txt" 2>&1 ||
+        { tail -n 30 "$2/bench-build.txt" >&2; echo "the bench did not build in $2" >&2; exit 1; }
 }
 build=build-bench-gui
 configure_and_build . "$build"
@@ -34,7 +35,9 @@ if [ -n "$revision" ]; then
     base=build-bench-base
     rm -rf "$base/src"
     mkdir -p "$base/src"
-    git archive "$revision" | tar -x -C "$base/src"
+    # Dated now (-m), not at the commit: files older than the last build's
+    # objects would not be compiled again.
+    git archive "$revision" | tar -x -m -C "$base/src"
     configure_and_build "$base/src" "$base/build"
     before=$(readlink -f "$base/build/bench/quenrith_startup_bench")
 fi
