@@ -15,7 +15,7 @@
 #include "app/running_copy.h"
 #include "lifetime/session_end.h"
 #include "app/standard_streams.h"
-#include "core/tip_list.h"
+#include "core/next_tip.h"
 #include "forms/common/user_warning.h"
 #include "core/user_paths.h"
 

@@ -10,6 +10,7 @@
 //   quenrith_bench spawn <command> [args...]  one run of a command, its output
 //                                             thrown away: wall ns and peak bytes
 
+#include "core/next_tip.h"
 #include "core/page_buffer.h"
 #include "core/tip_line.h"
 #include "core/tip_list.h"

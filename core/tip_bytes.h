@@ -4,6 +4,7 @@
 // memory for a line of any length. Each result is the one the decoded line
 // gives: SplitTipLine, TipWithAttribution and QString::trimmed.
 
+#include "core/line_stream.h"
 #include "core/tip_line.h"
 #include "core/tip_list.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The collection in memory and the rules that choose which tip comes next.
+// The collection in memory, and LoadTips, which reads it from its file.
 //
 // The list keeps the file's bytes as they are plus a compact index of line
 // starts, and decodes a tip only when it is asked for: a list of decoded
@@ -7,6 +7,11 @@
 // be large. The index keeps the start of every 64th line, and of each line
 // in between only where those 64 lines are long: its size stays under a
 // seventh of the file's whatever the lines' lengths.
+//
+// Behind it: core/regular_file.h opens and reads the file, core/line_scan.h
+// finds the line ends, core/index_builder.h builds the index. Reading a
+// piece at a time is core/line_stream.h; which tip comes next,
+// core/next_tip.h.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,12 +19,10 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace quenrith {
 
 struct LoadResult;
-class LineSource;
 
 class TipList
 {
@@ -89,26 +92,6 @@ private:
     Encoding m_encoding = Encoding::Utf8;
 };
 
-// One line of the collection, read a piece at a time where it is not all in
-// memory: a single line may be as large as the file.
-class LineSource
-{
-public:
-    virtual ~LineSource() = default;
-    // The whole line when it is in memory, else null.
-    virtual QByteArrayView whole() const = 0;
-    virtual qsizetype size() const = 0;
-    // Bytes from `offset` on, never past the end of the line: at least four
-    // where the line has them (a whole UTF-8 sequence), else the rest. Empty
-    // only at the end, or when the line could not be read. Valid until the
-    // next call.
-    virtual QByteArrayView from(qsizetype offset) = 0;
-    // Bytes that end at `offset`, alike.
-    virtual QByteArrayView before(qsizetype offset) = 0;
-    // The whole line, copied: read a piece at a time when not in memory.
-    QByteArray copy();
-};
-
 struct LoadResult {
     enum class Status {
         Loaded,     // the list now holds the file's lines
@@ -128,54 +111,5 @@ struct LoadResult {
 // and is never read from or waited on. On Windows a hidden or system file
 // counts as missing too.
 LoadResult LoadTips(const QString &sFile, TipList &list);
-
-// Reads the collection at `sFile` a piece at a time and hands each line to
-// `onLine` in order, split and decoded as LoadTips would, without holding the
-// file or the list: for output written as it is read. The encoding is
-// settled at the first byte outside ASCII, by checking the rest of the file
-// then; lines before it read alike either way. Stops early when `onLine`
-// returns false. Fails as LoadTips does; a read error part way through is
-// Unreadable, after the lines before it were handed over.
-using LineHandler = std::function<bool(LineSource &line, TipList::Encoding encoding)>;
-LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine);
-// The same over bytes in memory, read into a buffer of `bufferBytes`, so
-// that tests reach the buffer's edges with small inputs.
-LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes);
-
-// Counts the lines of the collection at `sFile` as LoadTips would split
-// them, reading a piece at a time: the file is never held. Stops once the
-// count passes `enough`, with `count` then enough + 1. Fails as LoadTips
-// does.
-LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count);
-
-// The next position at random: floor(r * count + 1) in double precision,
-// r in [0, 1). A count of 0 gives 1.
-qint32 NextRandomIndex(float r, qint32 count);
-
-// The next position in order: one past `current`, and back to 1 past the
-// end. With tips loaded any position outside the list goes to 1 as well, and
-// so does the step past the largest 32-bit value; with no tips the index may
-// stay at 0 or below.
-qint32 NextOrderedIndex(qint32 current, qint32 count);
-
-// The position the display shows for `index`: the index itself when it lies
-// in the list, else 1 (past the end). Meaningless for an empty list.
-qint32 DisplayIndex(qint32 index, qint32 count);
-
-// Uniform single-precision values in [0, 1). Seeded from the clock when the
-// main window loads; tests seed it, or replace it with their own values.
-class TipRandom
-{
-public:
-    void seedFromClock();
-    void seed(quint32 value) { m_engine.seed(value); }
-    // Replaces the generator (tests); an empty function restores it.
-    void setOverride(std::function<float()> source) { m_override = std::move(source); }
-    float next();
-
-private:
-    std::mt19937 m_engine{5489u};
-    std::function<float()> m_override;
-};
 
 } // namespace quenrith

@@ -1,7 +1,9 @@
 #include "terminal/print_mode.h"
 
 #include "core/collection_location.h"
+#include "core/line_stream.h"
 #include "core/native_path.h"
+#include "core/next_tip.h"
 #include "core/tip_bytes.h"
 #include "core/tip_list.h"
 

@@ -12,6 +12,7 @@
 #include "forms/common/window_base.h"
 #include "forms/common/window_instance.h"
 #include "core/module1.h"
+#include "core/next_tip.h"
 #include "core/tip_list.h"
 
 #include <QStringList>

@@ -6,6 +6,7 @@
 
 #include "core/collection_location.h"
 #include "core/native_path.h"
+#include "core/line_stream.h"
 #include "core/tip_line.h"
 #include "core/user_paths.h"
 #include "forms/common/control_factory.h"

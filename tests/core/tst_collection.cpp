@@ -1,7 +1,7 @@
 // The collections shipped with the program: every line a saying, a source
 // and a narrator, in UTF-8 with CR LF, as the window and the terminal mode
 // expect them; and the English and its Arabic original line for line, each
-// source written in the one form the README gives.
+// source written in the one form docs/collection.md gives.
 
 #include "core/tip_line.h"
 #include "core/tip_list.h"

@@ -2,6 +2,7 @@
 // the blank test and the window's split must each be what the decoded line
 // gives, for a line in memory and for one read a piece at a time.
 
+#include "core/line_stream.h"
 #include "core/tip_attribution.h"
 #include "core/tip_bytes.h"
 #include "core/tip_line.h"

@@ -1,6 +1,8 @@
 // Loading the collection and choosing the next tip.
 
 #include "tests/common/isolated_env.h"
+#include "core/line_stream.h"
+#include "core/next_tip.h"
 #include "core/text_codec.h"
 #include "core/tip_list.h"
 

@@ -2,6 +2,7 @@
 // decoders that do not share the loader's code.
 
 #include "tests/fuzz/fuzz_check.h"
+#include "core/line_stream.h"
 #include "core/text_codec.h"
 #include "core/tip_attribution.h"
 #include "core/tip_bytes.h"
