@@ -228,10 +228,12 @@ void frmTip::Form_Load()
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
     } else if (settings.firstTime() && settings.showAtStartup() != 0) {
-        const StartupResult registered = RegisterStartup(1, m_module1.StartDir);
-        if (!registered.ok)
-            qWarning("quenrith: could not register to start at login: %s",
-                     qUtf8Printable(registered.error));
+        // Written while the window is built and shown, not before.
+        m_registration.start(1, m_module1.StartDir, [](const StartupResult &registered) {
+            if (!registered.ok)
+                qWarning("quenrith: could not register to start at login: %s",
+                         qUtf8Printable(registered.error));
+        });
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/module1.h"
 #include "core/next_tip.h"
 #include "core/tip_list.h"
+#include "startup/registration_aside.h"
 
 #include <QStringList>
 
@@ -193,6 +194,7 @@ private:
     LoadResult m_lastLoad;
     Module1 m_module1;
     QStringList m_saveFailures; // said to the user as the window unloads
+    PendingRegistration m_registration; // the first run's, written aside
 };
 
 } // namespace quenrith
