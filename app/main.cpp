@@ -151,11 +151,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENRITH_APP_ID));
     // The registry editor ends after the windows are up: what it came to is
     // told then.
-    quenrith::setStartupOutcomeReceiver([](qint32 mode, const quenrith::StartupResult &result) {
+    quenrith::setStartupOutcomeReceiver([](quenrith::RegistrationMode mode, const quenrith::StartupResult &result) {
         if (result.ok)
             return;
-        quenrith::WarnUser(nullptr, (mode == 1 ? QStringLiteral("Quenrith could not set itself to start at login: %1")
-                                               : QStringLiteral("Quenrith could not stop starting at login: %1"))
+        quenrith::WarnUser(nullptr, (mode == quenrith::RegistrationMode::Register
+                                         ? QStringLiteral("Quenrith could not set itself to start at login: %1")
+                                         : QStringLiteral("Quenrith could not stop starting at login: %1"))
                                         .arg(result.error));
     });
     // A signal, a logout or a quit closes the windows the normal way.

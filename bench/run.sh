@@ -24,7 +24,7 @@ source scripts/deps.sh
 deps_install build
 
 repeats=${1:-11}
-build=build-bench
+build="build-bench"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRITH_BENCH=ON \
     -DQUENRITH_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target quenrith_bench -j 2 >/dev/null
@@ -94,7 +94,7 @@ echo
 # --print --all and cat run whole. Peak memory is the kernel's figure for
 # the process, taken above the same program's own with the 42-line sample
 # collection, measured here too.
-gui=build-bench-gui
+gui="build-bench-gui"
 cmake -S . -B "$gui" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENRITH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$gui" --target quenrith quenrith_startup_bench -j 2 >/dev/null
 tool=$(readlink -f "$build/bench/quenrith_bench")
@@ -109,15 +109,15 @@ sample=$(readlink -f resources/hadith.dat 2>/dev/null || true)
 data=$(readlink -f "$data")
 big_repeats=$(( repeats < 7 ? repeats : 7 ))
 deps_install test
-source tests/e2e/x_session.sh
+source tests/common/x_session.sh
 start_x
 cd "$E2E_TMP/work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Median wall ns and largest peak bytes of a command run $big_repeats times.
 time_and_peak() {
-    local i out
-    for i in $(seq "$big_repeats"); do
+    local out
+    for _ in $(seq "$big_repeats"); do
         out=$("${spawn[@]}" "$@") || { echo "bench: $* failed" >&2; exit 1; }
         echo "$out"
     done >"$E2E_TMP/runs.txt"
@@ -125,8 +125,8 @@ time_and_peak() {
 }
 # The same for the window: ns to the window on screen, from its stages.
 window_time_and_peak() {
-    local i out shown
-    for i in $(seq "$big_repeats"); do
+    local out shown
+    for _ in $(seq "$big_repeats"); do
         rm -rf "$HOME/.config" "$HOME/.qttest"
         out=$("${spawn[@]}" "$window" main "$1" 2>"$E2E_TMP/stages.txt") || { echo "bench: the window failed" >&2; exit 1; }
         shown=$(awk '$1 == "stage" && $2 == "exposed" { printf "%.0f", $3 * 1e6 }' "$E2E_TMP/stages.txt")

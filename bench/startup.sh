@@ -23,7 +23,7 @@ configure_and_build() { # source folder, build folder
         cmake --build "$2" --target quenrith_startup_bench -j 2; } >"$2/bench-build.txt" 2>&1 ||
         { tail -n 30 "$2/bench-build.txt" >&2; echo "the bench did not build in $2" >&2; exit 1; }
 }
-build=build-bench-gui
+build="build-bench-gui"
 configure_and_build . "$build"
 bench=$(readlink -f "$build/bench/quenrith_startup_bench")
 
@@ -32,7 +32,7 @@ if [ -n "$revision" ]; then
     # The revision's files alone, unpacked beside the builds: the checkout
     # and its index are left as they are.
     git rev-parse --verify -q "$revision^{commit}" >/dev/null || { echo "no such revision: $revision" >&2; exit 1; }
-    base=build-bench-base
+    base="build-bench-base"
     rm -rf "$base/src"
     mkdir -p "$base/src"
     # Dated now (-m), not at the commit: files older than the last build's
@@ -42,7 +42,7 @@ if [ -n "$revision" ]; then
     before=$(readlink -f "$base/build/bench/quenrith_startup_bench")
 fi
 
-source tests/e2e/x_session.sh
+source tests/common/x_session.sh
 start_x
 cd "$E2E_TMP/work"
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian/Ubuntu packages that are missing, as root directly or
 # through sudo. Sourced by run.sh and test.sh; takes the package lists to use.
 #   deps_install build [test] [fuzz]
@@ -9,6 +10,9 @@ deps_build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6
 # file: cpack's Debian generator runs it on every packaged file; lintian
 # checks the package.
 deps_test=(xvfb xauth xdotool x11-utils bc clang desktop-file-utils appstream dpkg-dev file lintian llvm)
+# The checks on the sources: shellcheck for the scripts, and the one
+# clang-format whose layout .clang-format was written against.
+deps_test+=(shellcheck clang-format-14)
 # What a screen reader reads (AT-SPI on a private bus) and a real window manager.
 deps_test+=(dbus at-spi2-core gir1.2-atspi-2.0 python3-gi openbox imagemagick)
 # What a screen reader speaks: Orca itself, and the speech server it talks to.

@@ -9,7 +9,7 @@ source scripts/deps.sh
 deps_install build test fuzz
 
 seconds=${1:-${FUZZ_SECONDS:-20}}
-build=build-fuzz
+build="build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DQUENRITH_GUI=OFF -DBUILD_TESTING=ON -DQUENRITH_FUZZ=ON -DQUENRITH_WERROR=ON
@@ -42,7 +42,7 @@ for src in tests/fuzz/fuzz_*.cpp; do
         tail -n 40 "$log" >&2
         failed+=("$target")
     else
-        echo "fuzz: $target ok: ${runs:-?} runs in ${seconds}s, corpus $(ls "$work" | wc -l) inputs"
+        echo "fuzz: $target ok: ${runs:-?} runs in ${seconds}s, corpus $(find "$work" -mindepth 1 -maxdepth 1 | wc -l) inputs"
     fi
 done
 

@@ -57,10 +57,25 @@ home_guard_end() {
 }
 home_guard_start
 
+# Every shell script through shellcheck, every C++ file against
+# .clang-format, every include against the folders' order. All take seconds; a failure is said here and fails the
+# run at its end, after the tests have had their say.
+lint_failed=()
+bash scripts/shellcheck.sh || lint_failed+=(shellcheck)
+bash scripts/format_check.sh || lint_failed+=("the format check")
+bash scripts/check_layers.sh || lint_failed+=("the folders' order")
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The tree without the windows: the code below them builds and passes its
+# tests with Qt Core alone (a few minutes).
+cmake -S . -B build-nogui -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENRITH_GUI=OFF -DBUILD_TESTING=ON \
+    -DQUENRITH_WERROR=ON
+cmake --build build-nogui -j "$jobs"
+ctest --test-dir build-nogui --output-on-failure -j "$jobs"
 
 # The same tree again with address and undefined-behaviour sanitizers (gcc),
 # then the fuzz targets (clang). Any sanitizer report, leaks included, fails.
@@ -80,3 +95,8 @@ bash scripts/fuzz.sh
 # The Windows build, its tests, the end-to-end run of quenrith.exe and the
 # installer, all under Wine (the first run also builds Qt for Windows once).
 bash scripts/windows.sh test
+
+if [ ${#lint_failed[@]} -gt 0 ]; then
+    echo "FAIL: ${lint_failed[*]} failed (see the start of the run)" >&2
+    exit 1
+fi

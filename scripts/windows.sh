@@ -9,9 +9,10 @@
 # Qt for Windows is built once from Debian's own source package of the Qt
 # the host has (qt6-base, static, only the parts Quenrith uses) and kept in
 # $QUENRITH_WINDOWS_CACHE (default ~/.cache/quenrith/windows), under a name
-# made of the version and the build options; a later run reuses it. The
-# machine's apt configuration is left alone: the source lines live in a
-# private apt folder inside the cache.
+# made of the version and the build options; a later run reuses it. Two
+# runs at once take turns at the cache: the second waits while the first
+# fetches or builds Qt there. The machine's apt configuration is left alone:
+# the source lines live in a private apt folder inside the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,6 +23,9 @@ deps_install build test windows
 jobs=$(nproc 2>/dev/null || echo 2)
 toolchain=$root/packaging/windows/mingw-w64-x86_64.cmake
 cache=${QUENRITH_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quenrith/windows}
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The build machine's Qt, whose tools (moc, rcc) the Windows builds run.
+qt_host=(-DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$multiarch/cmake")
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+~-].*//')
 qt_base_options=(
@@ -61,21 +65,30 @@ apt_private() {
     apt-get "${opts[@]}" "$@"
 }
 
+# The folder a source package was unpacked into, if it was.
+qt_source_dir() {
+    local dir
+    for dir in "$cache/src/$1-$qt_version"*/; do
+        [ -d "$dir" ] && { echo "$dir"; return 0; }
+    done
+    return 1
+}
+
 # Fetches and unpacks one Debian source package (Debian's patches applied).
 qt_source() {
     local pkg=$1 src=$cache/src
     local version
     version=$(dpkg-query -W -f='${Version}' "$2")
     mkdir -p "$src"
-    if ! ls -d "$src/$pkg-$qt_version"*/ >/dev/null 2>&1; then
+    if ! qt_source_dir "$pkg" >/dev/null; then
         (cd "$src" && apt_private source "$pkg=$version") >&2
         # Our own fixes for the Windows build, on top of Debian's.
         local patch
         for patch in "${qt_patches[@]}"; do
-            patch -d "$(ls -d "$src/$pkg-$qt_version"*/ | head -n 1)" -p1 <"$patch" >&2
+            patch -d "$(qt_source_dir "$pkg")" -p1 <"$patch" >&2
         done
     fi
-    ls -d "$src/$pkg-$qt_version"*/ | head -n 1
+    qt_source_dir "$pkg"
 }
 # Qt's SVG module is left out: the archives reached here list Debian's
 # qt6-svg source package but do not serve its files. The Windows build
@@ -90,9 +103,8 @@ build_qt() {
     local start=$SECONDS base
     base=$(qt_source qt6-base qt6-base-dev)
     local work=$cache/build-$qt_key
-    local host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
     cmake -S "$base" -B "$work/qtbase" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${host[@]}" "${qt_base_options[@]}"
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_host[@]}" "${qt_base_options[@]}"
     cmake --build "$work/qtbase" -j "$jobs"
     cmake --install "$work/qtbase"
     # Licence texts that a static Qt obliges us to ship: the LGPL (which
@@ -109,7 +121,17 @@ build_qt() {
     echo "Windows Qt built in $((SECONDS - start)) s"
 }
 
+# The cache is locked while Qt is looked for, fetched or built there; the
+# lock goes with this run, however it ends.
+mkdir -p "$cache"
+exec {cache_lock}>>"$cache/.lock"
+if ! flock -n "$cache_lock"; then
+    echo "Another run is using $cache; waiting for it to finish with it"
+    flock "$cache_lock"
+fi
 build_qt
+flock -u "$cache_lock"
+exec {cache_lock}>&-
 [ "$stage" = qt ] && exit 0
 
 # The icon tool runs during the build, so it is built for this machine
@@ -122,7 +144,7 @@ win=$root/build-windows/win
 version=$(sed -n 's/^project(quenrith VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+    "${qt_host[@]}" \
     -DQUENRITH_RENDER_ICON="$host/packaging/quenrith_render_icon" \
     -DQUENRITH_QT_LICENSES="$qt_prefix/licenses" \
     -DBUILD_TESTING=ON -DQUENRITH_WERROR=ON
@@ -142,13 +164,9 @@ ctest --test-dir "$win" --output-on-failure
 wine_session_stop
 
 # The real program, then the installer, each in a Wine folder and an X
-# server of its own.
-# Once more after a failure, saying so: one run in many here once missed the
-# main window of a case that passes on its own. The first run's output says
-# what was on the screen instead.
-env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/console_probe.exe" || {
-    echo "e2e_wine.sh failed; running it once more"
-    env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/console_probe.exe"
-}
+# server of its own. A failure fails the run and is not run again: a case
+# that passes only sometimes is a fault to find, and the output says what
+# was on the screen instead.
+env -u WINEPREFIX -u DISPLAY bash tests/windows/e2e_wine.sh "$win/quenrith.exe" "$win/console_probe.exe"
 env -u WINEPREFIX -u DISPLAY bash tests/windows/installer.sh \
     "$win/dist/quenrith-$version-setup.exe" "$win/dist/quenrith-$version-windows-x64.zip"

@@ -147,16 +147,14 @@ QString XdgAutostartLauncher::entryPath() const
     return dir.isEmpty() ? QString() : dir + u'/' + name + QStringLiteral(".desktop");
 }
 
-StartupResult XdgAutostartLauncher::launch(const QString &, qint32 mode)
+StartupResult XdgAutostartLauncher::launch(const QString &, RegistrationMode mode)
 {
-    if ((mode == 0 || mode == 1) && autostartDirectory().isEmpty())
+    if (mode != RegistrationMode::Register && mode != RegistrationMode::Unregister)
+        return {};
+    if (autostartDirectory().isEmpty())
         return StartupResult::failure(QStringLiteral(
             "No home folder is known, so there is no autostart folder to change."));
-    if (mode == 1)
-        return writeEntry();
-    if (mode == 0)
-        return removeEntry();
-    return {};
+    return mode == RegistrationMode::Register ? writeEntry() : removeEntry();
 }
 
 StartupResult XdgAutostartLauncher::writeEntry() const

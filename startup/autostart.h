@@ -49,8 +49,8 @@ QString autostartDirectory();
 // extension, or "quenrith" when there is no application object.
 QString autostartApplicationName();
 
-// Writes (mode 1) or removes (mode 0) the autostart entry; other modes do
-// nothing. The registration file it is handed is not used.
+// Writes (Register) or removes (Unregister) the autostart entry; other
+// modes do nothing. The registration file it is handed is not used.
 class XdgAutostartLauncher : public StartupLauncher
 {
 public:
@@ -60,7 +60,7 @@ public:
     // canonical path otherwise) and, when not empty, a given entry name.
     explicit XdgAutostartLauncher(const QString &executablePath, const QString &appName = {});
 
-    StartupResult launch(const QString &regFile, qint32 mode) override;
+    StartupResult launch(const QString &regFile, RegistrationMode mode) override;
     bool needsRegistrationFile() const override { return false; }
     bool actsOnAnyThread() const override { return true; }
 

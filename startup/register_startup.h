@@ -18,12 +18,12 @@ namespace quenrith {
 inline constexpr char kRegistrationFileName[] = "Regtemp.reg";
 
 // The bytes of the registration file for `startDir`: three header lines,
-// then for mode 1 the entry naming quenrith.exe in that directory (or
-// `program`, when given) and an empty line, for mode 0 the blanked entry;
-// CR LF after every line. No value when the path holds a line break, which
+// then to register the entry naming quenrith.exe in that directory (or
+// `program`, when given) and an empty line, to unregister the blanked
+// entry; CR LF after every line. No value when the path holds a line break, which
 // would add lines to the file, or anything the system's code page cannot
 // encode (such as an unpaired surrogate), which would name another folder.
-std::optional<QByteArray> RegistrationFileContent(qint32 mode, const QString &startDir,
+std::optional<QByteArray> RegistrationFileContent(RegistrationMode mode, const QString &startDir,
                                                   const QString &program = QString());
 
 // What the entry should start, when not quenrith.exe in `startDir`: the
@@ -40,10 +40,11 @@ std::optional<QString> RegistrationFileValue(const QByteArray &content);
 // file's name.
 QString RegistrationFilePath(const QString &startDir);
 
-// Writes the file for `startDir` (the folder the main window started in)
-// when the launcher reads it, and starts the launcher. Failures (a line break in the directory name, a file
-// that cannot be written, a launcher that cannot start) come back in the
-// result; nothing is launched after a failure.
-StartupResult RegisterStartup(qint32 mode, const QString &startDir);
+// Writes the file for `startDir` (the working directory the main window
+// loaded in, in native separators) into the working directory when the
+// launcher reads it, and starts the launcher. Failures (a line break in the
+// directory name, a file that cannot be written, a launcher that cannot
+// start) come back in the result; nothing is launched after a failure.
+StartupResult RegisterStartup(RegistrationMode mode, const QString &startDir);
 
 } // namespace quenrith

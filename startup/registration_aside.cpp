@@ -20,9 +20,12 @@ QList<PendingRegistration *> &underWay()
 
 } // namespace
 
-PendingRegistration::~PendingRegistration() { finish(); }
+PendingRegistration::~PendingRegistration()
+{
+    finish();
+}
 
-void PendingRegistration::start(qint32 mode, const QString &startDir, Finished finished)
+void PendingRegistration::start(RegistrationMode mode, const QString &startDir, Finished finished)
 {
     finish();
     m_finished = std::move(finished);
@@ -45,7 +48,8 @@ void PendingRegistration::start(qint32 mode, const QString &startDir, Finished f
         // Posted before the result is handed over: finish() waits for the
         // hand-over, and the notifier lives until the next start or the end
         // (taking the posted call with it), never in the middle of its call.
-        QMetaObject::invokeMethod(notifier, [this] { finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            notifier, [this] { finish(); }, Qt::QueuedConnection);
         return result;
     });
 }

@@ -28,7 +28,7 @@ public:
     // RegisterStartup(mode, startDir). With a launcher that may act on any
     // thread, on a worker thread; otherwise at once, `finished` included.
     // `finished` is called once, on the main thread.
-    void start(qint32 mode, const QString &startDir, Finished finished);
+    void start(RegistrationMode mode, const QString &startDir, Finished finished);
 
     // Waits for the work under way, if any, and tells its result.
     void finish();

@@ -42,11 +42,12 @@ bool setRunValue(const QString &key, const QString &text)
 
 } // namespace
 
-StartupResult RegistryEditorLauncher::launch(const QString &regFile, qint32 mode)
+StartupResult RegistryEditorLauncher::launch(const QString &regFile, RegistrationMode mode)
 {
     // What the file gives the entry: the value to find afterwards.
+    const bool withEntry = mode == RegistrationMode::Register || mode == RegistrationMode::Unregister;
     QString wanted;
-    if (mode == 0 || mode == 1) {
+    if (withEntry) {
         QFile file(regFile);
         std::optional<QString> value;
         if (file.open(QIODevice::ReadOnly))
@@ -60,11 +61,11 @@ StartupResult RegistryEditorLauncher::launch(const QString &regFile, qint32 mode
     auto *deadline = new QTimer(editor);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, editor, [editor] { editor->kill(); });
-    const auto done = [this, editor, mode, wanted](const QString &editorProblem) {
+    const auto done = [this, editor, mode, withEntry, wanted](const QString &editorProblem) {
         editor->disconnect();
         editor->deleteLater();
         // A file with no entry leaves nothing to check.
-        StartupResult result = mode == 0 || mode == 1 ? afterEditor(mode, wanted) : StartupResult();
+        StartupResult result = withEntry ? afterEditor(mode, wanted) : StartupResult();
         if (!result.ok && !editorProblem.isEmpty())
             result.error = editorProblem + u' ' + result.error;
         report(mode, result);
@@ -90,10 +91,10 @@ QString RegistryEditorLauncher::runningProgram() const
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
-StartupResult RegistryEditorLauncher::afterEditor(qint32 mode, const QString &wanted) const
+StartupResult RegistryEditorLauncher::afterEditor(RegistrationMode mode, const QString &wanted) const
 {
     const std::optional<QString> machine = runValue(m_keys.machineRun);
-    if (mode == 1) {
+    if (mode == RegistrationMode::Register) {
         if (machine == wanted)
             return {};
         if (setRunValue(m_keys.userRun, wanted))
@@ -112,7 +113,7 @@ StartupResult RegistryEditorLauncher::afterEditor(qint32 mode, const QString &wa
     return {};
 }
 
-void RegistryEditorLauncher::report(qint32 mode, const StartupResult &result) const
+void RegistryEditorLauncher::report(RegistrationMode mode, const StartupResult &result) const
 {
     if (m_receiver)
         m_receiver(mode, result);

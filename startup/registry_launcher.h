@@ -11,6 +11,14 @@
 
 namespace quenrith {
 
+// What a registration asks for, as the number it has always been given as.
+// Callers pass only these two; with any other value the registration file
+// holds only its header lines and the launchers do nothing.
+enum class RegistrationMode : qint32 {
+    Unregister = 0, // blank the entry (the registry) or remove it (autostart)
+    Register = 1,
+};
+
 struct StartupResult {
     bool ok = true;
     QString error; // for the user, when !ok
@@ -22,10 +30,9 @@ class StartupLauncher
 {
 public:
     virtual ~StartupLauncher() = default;
-    // `regFile` is the path the registry editor is given (the working
-    // directory recorded at load, a backslash and "Regtemp.reg"); `mode` is
-    // 1 to register and 0 to blank the entry.
-    virtual StartupResult launch(const QString &regFile, qint32 mode) = 0;
+    // `regFile` is the path the registry editor is given (the start
+    // directory, a backslash and "Regtemp.reg").
+    virtual StartupResult launch(const QString &regFile, RegistrationMode mode) = 0;
     // Whether it reads the registration file; when it does not, the file is
     // not written at all.
     virtual bool needsRegistrationFile() const { return true; }
@@ -48,7 +55,7 @@ struct RegistryRunKeys {
 
 // What the registry editor's run came to, once it has ended: `mode` as
 // given to launch().
-using StartupOutcome = std::function<void(qint32 mode, const StartupResult &result)>;
+using StartupOutcome = std::function<void(RegistrationMode mode, const StartupResult &result)>;
 
 // Runs `regedit /s <file>` from an argument list, never through a shell,
 // and returns at once: the windows are not held while it runs.
@@ -73,7 +80,7 @@ public:
     {
     }
 
-    StartupResult launch(const QString &regFile, qint32 mode) override;
+    StartupResult launch(const QString &regFile, RegistrationMode mode) override;
     QString runningProgram() const override;
 
     // Where outcomes go; the one set by setStartupOutcomeReceiver() when
@@ -83,10 +90,10 @@ public:
     // The check after the editor: reads the values back and uses the
     // user's key when the machine-wide one is not `wanted` (the file's
     // value; empty to blank).
-    StartupResult afterEditor(qint32 mode, const QString &wanted) const;
+    StartupResult afterEditor(RegistrationMode mode, const QString &wanted) const;
 
 private:
-    void report(qint32 mode, const StartupResult &result) const;
+    void report(RegistrationMode mode, const StartupResult &result) const;
 
     QString m_editor;
     RegistryRunKeys m_keys;

@@ -56,9 +56,11 @@ frmTip::frmTip(QWidget *parent)
     setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
     setWindowIcon(artwork::programIcon());
     buildControls();
-    m_actions = new TipContextMenu(this);
+    // One read of the options for everything the load does.
+    const Settings::Snapshot settings = Settings().snapshot();
+    m_actions = new TipContextMenu(this, settings.textSize);
     m_announcer = new TipAnnouncer(this);
-    Form_Load();
+    Form_Load(settings);
 }
 
 frmTip::~frmTip() = default;
@@ -180,21 +182,20 @@ TipRandom &frmTip::randomSource()
     return source;
 }
 
-void frmTip::Form_Load()
+void frmTip::Form_Load(const Settings::Snapshot &settings)
 {
-    Settings settings;
-    if (settings.order())
-        m_module1.CurrentIndex = settings.start();
+    if (settings.order)
+        m_module1.CurrentIndex = settings.start;
 
     m_module1.StartDir = QDir::toNativeSeparators(QDir::currentPath());
     randomSource().seedFromClock();
 
     // The Arabic is read first, so the first tip already shows it.
-    m_showArabic = settings.showArabic();
-    m_showFullReference = settings.showFullReference();
-    QString path = dataFilePath(settings.collection());
+    m_showArabic = settings.showArabic;
+    m_showFullReference = settings.showFullReference;
+    QString path = dataFilePath(settings.collection);
     m_collectionPath = path;
-    bool loaded = LoadTips(path);
+    bool loaded = LoadTips(path, settings);
     // A collection chosen before that is gone (moved, deleted): the usual one
     // for this run, and the user told why. The choice stays, so the file is
     // read again once it is back.
@@ -203,7 +204,7 @@ void frmTip::Form_Load()
         QTimer::singleShot(0, this, [this, gone] { NotifyUser(this, gone); });
         path = usual;
         m_collectionPath = path;
-        loaded = LoadTips(path);
+        loaded = LoadTips(path, settings);
     }
     if (!loaded) {
         // An unreadable file says why, rather than claiming it is missing; a
@@ -217,27 +218,26 @@ void frmTip::Form_Load()
     }
     m_ui.Totallblv->setText(QString::number(m_tips.count()));
 
-    showMethod(settings.random());
+    showMethod(settings.random);
 
     // An options file that cannot be read holds choices we do not know, such
     // as start at login turned off: nothing is registered, and the user is
     // told once, over the window.
     // A user who turned start at login off is not registered again, even
     // when the first run never ended with OK.
-    const QString problem = settings.problem();
+    const QString problem = settings.problem;
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
-    } else if (settings.firstTime() && settings.showAtStartup() != 0) {
+    } else if (settings.firstTime && settings.showAtStartup != StartAtLogin::Off) {
         // Written while the window is built and shown, not before.
-        m_registration.start(1, m_module1.StartDir, [](const StartupResult &registered) {
+        m_registration.start(RegistrationMode::Register, m_module1.StartDir, [](const StartupResult &registered) {
             if (!registered.ok)
-                qWarning("quenrith: could not register to start at login: %s",
-                         qUtf8Printable(registered.error));
+                qWarning("quenrith: could not register to start at login: %s", qUtf8Printable(registered.error));
         });
     }
 }
 
-bool frmTip::LoadTips(const QString &sFile)
+bool frmTip::LoadTips(const QString &sFile, const Settings::Snapshot &settings)
 {
     m_lastLoad = quenrith::LoadTips(sFile, m_tips);
     if (!m_lastLoad.ok())
@@ -246,17 +246,16 @@ bool frmTip::LoadTips(const QString &sFile)
     // Read before the first tip is shown, so that it shows the Arabic too.
     if (m_showArabic)
         tellArabicProblem(nullptr);
-    AdvanceTip();
+    AdvanceTip(settings);
     return true;
 }
 
-void frmTip::AdvanceTip()
+void frmTip::AdvanceTip(const Settings::Snapshot &settings)
 {
-    const Settings settings;
     const qint32 count = m_tips.count();
-    if (settings.random())
+    if (settings.random)
         m_module1.CurrentIndex = NextRandomIndex(randomSource().next(), count);
-    if (!settings.random())
+    if (!settings.random)
         m_module1.CurrentIndex = NextOrderedIndex(m_module1.CurrentIndex, count);
     DisplayCurrentTip();
     showPosition();
@@ -402,7 +401,7 @@ bool frmTip::showFullReference(bool on)
     return true;
 }
 
-void frmTip::cmdNextTip_Click() { AdvanceTip(); }
+void frmTip::cmdNextTip_Click() { AdvanceTip(Settings().snapshot()); }
 
 void frmTip::cmdOK_Click()
 {

@@ -14,6 +14,7 @@
 #include "core/module1.h"
 #include "core/next_tip.h"
 #include "core/tip_list.h"
+#include "settings/settings.h"
 #include "startup/registration_aside.h"
 
 #include <QStringList>
@@ -38,8 +39,10 @@ public:
     ~frmTip() override;
 
     // Reads the data file into the list; on success moves to the first tip
-    // and shows it. False when the file is missing or could not be read.
-    bool LoadTips(const QString &sFile);
+    // and shows it, as `settings` (the options as read for this action, by
+    // default read now) say. False when the file is missing or could not
+    // be read.
+    bool LoadTips(const QString &sFile, const Settings::Snapshot &settings = Settings().snapshot());
     // Shows the tip at CurrentIndex. With tips loaded, an index outside the
     // list shows tip 1 and CurrentIndex becomes 1.
     void DisplayCurrentTip();
@@ -160,9 +163,11 @@ protected:
 
 private:
     void buildControls();
-    void Form_Load();
+    void Form_Load(const Settings::Snapshot &settings);
     void Form_Unload();
-    void AdvanceTip();
+    // The next tip, at random or in order as "Random" says in `settings`,
+    // the options as read once for the action that advances.
+    void AdvanceTip(const Settings::Snapshot &settings);
     void savePosition();
     void cmdNextTip_Click();
     void cmdOK_Click();
@@ -193,7 +198,7 @@ private:
     bool m_showingAgain = false;
     LoadResult m_lastLoad;
     Module1 m_module1;
-    QStringList m_saveFailures; // said to the user as the window unloads
+    QStringList m_saveFailures;         // said to the user as the window unloads
     PendingRegistration m_registration; // the first run's, written aside
 };
 

@@ -39,7 +39,7 @@ void TipContextMenu::setOwnFileChooser(std::function<QString(QWidget *)> chooser
     g_ownFileChooser = std::move(chooser);
 }
 
-TipContextMenu::TipContextMenu(frmTip *window) : QObject(window), m_window(window)
+TipContextMenu::TipContextMenu(frmTip *window, qint32 textSize) : QObject(window), m_window(window)
 {
     m_back = addAction("actBack", QStringLiteral("&Back"), {QKeySequence(Qt::ALT | Qt::Key_Left)},
                        &TipContextMenu::back);
@@ -113,8 +113,8 @@ TipContextMenu::TipContextMenu(frmTip *window) : QObject(window), m_window(windo
 
     connect(m_window, &frmTip::tipDisplayed, this, &TipContextMenu::tipDisplayed);
 
-    if (const qint32 points = Settings().textSize())
-        setTextSize(points);
+    if (textSize)
+        setTextSize(textSize);
     updateActions();
 }
 

@@ -28,8 +28,9 @@ class TipContextMenu : public QObject
     Q_OBJECT
 
 public:
-    // Made before the window loads, so the first tip is in the history.
-    explicit TipContextMenu(frmTip *window);
+    // Made before the window loads, so the first tip is in the history;
+    // `textSize` is the stored text size as the load read it.
+    TipContextMenu(frmTip *window, qint32 textSize);
     ~TipContextMenu() override;
 
     // Back and forward through the tips shown in this run.

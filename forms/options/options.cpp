@@ -44,15 +44,15 @@ protected:
     }
 };
 
-qint16 checkValue(const QCheckBox *box)
+StartAtLogin checkValue(const QCheckBox *box)
 {
     switch (box->checkState()) {
     case Qt::Unchecked:
-        return 0;
+        return StartAtLogin::Off;
     case Qt::Checked:
-        return 1;
+        return StartAtLogin::On;
     default:
-        return 2;
+        return StartAtLogin::Unchanged;
     }
 }
 
@@ -149,12 +149,13 @@ void options::buildControls()
 void options::Form_Load()
 {
     m_startDir = QDir::toNativeSeparators(QDir::currentPath());
-    const Settings settings;
-    switch (settings.showAtStartup()) {
-    case 0:
+    // One read, so the window shows the options as they were at one moment.
+    const Settings::Snapshot settings = Settings().snapshot();
+    switch (settings.showAtStartup) {
+    case StartAtLogin::Off:
         m_ui.chLoadHadith->setCheckState(Qt::Unchecked);
         break;
-    case 2:
+    case StartAtLogin::Unchanged:
         m_ui.chLoadHadith->setCheckState(Qt::PartiallyChecked);
         break;
     default:
@@ -162,11 +163,11 @@ void options::Form_Load()
         break;
     }
     // Both start clear: either may stay so when neither stored value is True.
-    m_ui.Option1->setChecked(settings.random());
-    if (settings.order())
+    m_ui.Option1->setChecked(settings.random);
+    if (settings.order)
         m_ui.Option2->setChecked(true); // which clears Option1
     // Shown as stored when it is a number; "+" and "-" count from 1 otherwise.
-    const QString start = settings.startText();
+    const QString start = settings.startText;
     m_ui.Text1->setText(parseInt32(start) ? start : QStringLiteral("1"));
 }
 
@@ -254,11 +255,12 @@ void options::Command1_Click()
     emit saved(m_ui.Option1->isChecked(), m_ui.Option2->isChecked(), settings.start());
 
     // The grey state registers nothing either way.
-    const qint16 state = checkValue(m_ui.chLoadHadith);
-    if (state == 1 || state == 0) {
-        const StartupResult result = RegisterStartup(state, m_startDir);
+    const StartAtLogin state = checkValue(m_ui.chLoadHadith);
+    if (state == StartAtLogin::On || state == StartAtLogin::Off) {
+        const StartupResult result = RegisterStartup(
+            state == StartAtLogin::On ? RegistrationMode::Register : RegistrationMode::Unregister, m_startDir);
         if (!result.ok) {
-            problems << (state == 1
+            problems << (state == StartAtLogin::On
                              ? QStringLiteral("Quenrith could not set itself to start at login: %1")
                              : QStringLiteral("Quenrith could not stop starting at login: %1"))
                             .arg(result.error);

@@ -7,6 +7,7 @@
 #include "app/display_name.h"
 #include "lifetime/program_lifetime.h"
 #include "app/running_copy.h"
+#include "tests/common/scoped_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,30 +84,6 @@ ino_t inodeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Sets an environment variable for the life of the object.
-class EnvSetting
-{
-public:
-    EnvSetting(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvSetting()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 #endif
 
 // The running copy, in a thread of its own as it would be in a process of
@@ -653,10 +630,10 @@ void TestRunningCopy::privateFolder()
                                                                    : QFileDevice::Permissions(0x7700)));
     const QString temp = dir.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkdir(temp));
-    EnvSetting tmpdir("TMPDIR", QFile::encodeName(temp));
-    EnvSetting xdg("XDG_RUNTIME_DIR", runtime.isEmpty()          ? QByteArray()
-                                      : runtime == u"relative" ? QByteArray("run")
-                                                               : QFile::encodeName(runtimeDir));
+    const ScopedEnv vars{{"TMPDIR", QFile::encodeName(temp)},
+                         {"XDG_RUNTIME_DIR", runtime.isEmpty()          ? QByteArray()
+                                             : runtime == u"relative" ? QByteArray("run")
+                                                                      : QFile::encodeName(runtimeDir)}};
     const QString own = QDir(temp).filePath(QStringLiteral("tst_running_copy-") + QString::number(::getuid()));
     if (tempFolder == u"ours" || tempFolder == u"open" || tempFolder == u"stranger's") {
         QVERIFY(QDir().mkdir(own));
@@ -722,9 +699,8 @@ void TestRunningCopy::displayPart()
     QFETCH(QString, expected);
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    EnvSetting r("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    EnvSetting d("DISPLAY", display);
-    EnvSetting w("WAYLAND_DISPLAY", wayland);
+    const ScopedEnv vars{
+        {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}};
     QCOMPARE(RunningCopy::displayPart(platform), expected);
 #endif
 }
@@ -778,11 +754,11 @@ void TestRunningCopy::oneDisplayOneName()
                                   elsewhere + QStringLiteral("/wayland-x")})
         QCOMPARE(makeSocket(socket, false), 0);
     QVERIFY(QFile::link(QStringLiteral("wayland-x"), run + QStringLiteral("/link-to-x")));
-    EnvSetting runtime("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    const ScopedEnv runtime{{"XDG_RUNTIME_DIR", QFile::encodeName(run)}};
 
     const auto nameFor = [&](QByteArray display) {
         display.replace("<run>", QFile::encodeName(run)).replace("<elsewhere>", QFile::encodeName(elsewhere));
-        EnvSetting set(platform == u"xcb" ? "DISPLAY" : "WAYLAND_DISPLAY", display);
+        const ScopedEnv set{{platform == u"xcb" ? "DISPLAY" : "WAYLAND_DISPLAY", display}};
         return RunningCopy::displayPart(platform);
     };
     const QString first = nameFor(one);

@@ -1,30 +1,36 @@
 #pragma once
 // Keeps a test away from the real user's files: HOME, XDG_CONFIG_HOME and
 // the working directory all point into one temporary folder for the life of
-// the object, and Qt's standard paths are in test mode. On Windows, where
-// the options live in the registry under the test program's own name, that
-// key is emptied before and after.
+// the object, all put back when it goes, and Qt's standard paths are in
+// test mode (left on: a path looked up after the test is still not the
+// user's own). On Windows, where the options live in the registry under
+// the test program's own name, that key is emptied before and after.
+// Without a temporary folder the test program stops: it must not go on in
+// the real home.
+
+#include "tests/common/scoped_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
+#include <QtGlobal>
 
 class IsolatedEnv
 {
 public:
-    IsolatedEnv()
+    IsolatedEnv() : m_oldCwd(QDir::currentPath())
     {
+        if (!m_dir.isValid())
+            qFatal("IsolatedEnv: no temporary folder: %s", qPrintable(m_dir.errorString()));
         QStandardPaths::setTestModeEnabled(true);
-        QVERIFY2(m_dir.isValid(), "no temporary folder");
-        m_oldCwd = QDir::currentPath();
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toLocal8Bit());
-        QDir(m_dir.path()).mkpath(QStringLiteral("config"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("work"));
-        QDir::setCurrent(workDir());
+        m_vars.set("HOME", QFile::encodeName(m_dir.path()));
+        m_vars.set("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+        if (!QDir(m_dir.path()).mkpath(QStringLiteral("config"))
+            || !QDir(m_dir.path()).mkpath(QStringLiteral("work")) || !QDir::setCurrent(workDir()))
+            qFatal("IsolatedEnv: could not prepare %s", qPrintable(m_dir.path()));
         clearRegistry();
     }
     ~IsolatedEnv()
@@ -32,6 +38,8 @@ public:
         clearRegistry();
         QDir::setCurrent(m_oldCwd);
     }
+    IsolatedEnv(const IsolatedEnv &) = delete;
+    IsolatedEnv &operator=(const IsolatedEnv &) = delete;
 
     QString root() const { return m_dir.path(); }
     QString workDir() const { return m_dir.path() + QStringLiteral("/work"); }
@@ -49,4 +57,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_oldCwd;
+    // Declared after the folder, so the variables are put back before it goes.
+    ScopedEnv m_vars;
 };

@@ -9,7 +9,7 @@
 
 struct RecordingLauncher : quenrith::StartupLauncher {
     QStringList files;
-    QList<qint32> modes;
+    QList<quenrith::RegistrationMode> modes;
     bool fail = false;
     bool needsFile = true; // as the registry editor; an autostart entry does not
     QString program;        // the running program, as the launcher knows it; empty: not known
@@ -17,7 +17,7 @@ struct RecordingLauncher : quenrith::StartupLauncher {
     bool needsRegistrationFile() const override { return needsFile; }
     QString runningProgram() const override { return program; }
 
-    quenrith::StartupResult launch(const QString &regFile, qint32 mode) override
+    quenrith::StartupResult launch(const QString &regFile, quenrith::RegistrationMode mode) override
     {
         files << regFile;
         modes << mode;

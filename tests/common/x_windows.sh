@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waiting for the program's windows by their exact title, on the X server
 # in DISPLAY, and for the program ($APP_PID) to end. Sourced by the
 # end-to-end tests, which define fail.

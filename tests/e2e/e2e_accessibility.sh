@@ -5,9 +5,12 @@
 # relations, groups, the Press action).
 # Usage: e2e_accessibility.sh <quenrith executable>
 
+set -euo pipefail
+
 source "$(dirname "$0")/private_bus.sh"
 
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(readlink -f "$1")
 start_x
@@ -23,7 +26,7 @@ cp "$exe" "$E2E_TMP/prog/quenrith"
     printf 'Seventh$Book seven*Narrator seven\r\n'
 } >"$E2E_TMP/prog/hadith.dat"
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=4\nFirstTime=False\n' \
+write_options Order=True Random=False Start=4 FirstTime=False \
     >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 
 cd "$E2E_TMP/work"

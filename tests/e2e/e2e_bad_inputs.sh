@@ -14,7 +14,9 @@
 # the real user's home is never reached; without root it is skipped.
 #
 # Usage: e2e_bad_inputs.sh <quenrith executable> <clipboard helper> [case...]
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 clip=$(readlink -f "$2")
 shift 2
@@ -83,8 +85,6 @@ sanitizer='AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime err
 # Bytes from a fixed seed.
 seeded_bytes() { perl -e 'srand($ARGV[0]); print pack("C*", map { int(rand(256)) } 1 .. $ARGV[1])' "$1" "$2"; }
 
-# Ten well-formed tips, "Saying 1" to "Saying 10".
-numbered_tips() { for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d\n' "$n" "$n" "$n"; done; }
 
 # --- The cases. Each prepares $C and may change these (defaults in new_case):
 #   c_user     self | nobody | account    who runs the program
@@ -160,7 +160,7 @@ data_symlink_loop() {
     printf '%s' "$not_found_text" >"$C/expected.txt"
 }
 data_unreadable() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     chmod 000 "$C/prog/hadith.dat"
     printf 'The hadith.dat file could not be read: Permission denied\n\n%s' \
         "$(readlink -f "$C/prog")/hadith.dat" >"$C/expected.txt"
@@ -168,7 +168,7 @@ data_unreadable() {
 }
 
 settings_corrupt_text() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     printf 'this line has no equals sign\n[Options]\nOrder=True\n=a value without a key\nRandom=False\nStart=7\nFirstTime\n[a section never closed\n%%%%%%=\x7f\x01\n' >"$conf"
     # Order, Random and Start survive: tip 8 is shown; the options window
@@ -179,24 +179,24 @@ settings_corrupt_text() {
     c_keys='Order=True Random=False Start=7 FirstTime=False'
 }
 settings_binary_garbage() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     seeded_bytes 4711 4096 >"$conf"
     c_text='regex:^Saying ([1-9]|10)$'
 }
 settings_read_only_file() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    write_options Order=True Random=False Start=3 >"$conf"
     chmod 444 "$conf"
     c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
     c_warn='^quenrith: could not (save the options|save the current hadith number): .*$'
     c_close_warning=yes
 }
 settings_read_only_folder() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    write_options Order=True Random=False Start=3 >"$conf"
     chmod 555 "$(dirname "$conf")"
     c_user=nobody c_conf=unchanged c_text='regex:^Saying 4$'
     c_warn='^quenrith: could not (save the options|save the current hadith number): .*$'
@@ -204,7 +204,7 @@ settings_read_only_folder() {
 }
 
 workdir_read_only() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     chmod 555 "$C/work"
     # Nothing is written there on Linux: start at login is the autostart
     # entry, without a word.
@@ -212,12 +212,12 @@ workdir_read_only() {
     c_after='[ -f "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "not registered at login"'
 }
 workdir_deleted_before_start() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     c_start=cwd_deleted c_text='regex:^Saying ([1-9]|10)$'
     c_warn='^QFileSystemEngine::currentPath: .*$'
 }
 workdir_deleted_after_start() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     c_text='regex:^Saying ([1-9]|10)$'
     c_during='rm -r "$C/work" && press alt+n'
 }
@@ -225,7 +225,7 @@ workdir_deleted_after_start() {
 # Without HOME the program takes the account's home folder; these run as
 # the throwaway account.
 home_unset() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     # A home folder that does not exist, in a folder the account cannot
     # write: nothing is saved, and the failures are said.
     make_account /nonexistent
@@ -236,7 +236,7 @@ home_unset() {
     c_close_warning=yes
 }
 home_unset_account_home() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     # The options and the autostart entry are saved in the account's home.
     make_account "$C/account"
     conf=$C/account/.config/quenrith/quenrith.conf
@@ -259,22 +259,22 @@ victim_intact() {
 }
 
 link_regtemp() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     # The working folder may be shared, such as /tmp.
     plant_link "$C/work/Regtemp.reg"
     c_text='regex:^Saying ([1-9]|10)$'
     c_after+='; [ "$(readlink "$C/work/Regtemp.reg")" = "$C/victim" ] || case_fail "the link was replaced"'
 }
 link_regtemp_dangling() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     ln -s "$C/made-through-the-link" "$C/work/Regtemp.reg"
     c_text='regex:^Saying ([1-9]|10)$'
     c_after='[ ! -e "$C/made-through-the-link" ] || case_fail "a file was made through the link"'
 }
 link_settings() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$C/elsewhere.conf"
+    write_options Order=True Random=False Start=3 >"$C/elsewhere.conf"
     chmod 600 "$C/elsewhere.conf"
     ln -s "$C/elsewhere.conf" "$conf"
     # The user's own link to their own private file: read and saved through
@@ -286,16 +286,16 @@ link_settings() {
              [ -z "$(find "$C" -maxdepth 1 -name ".elsewhere.conf.*")" ] || case_fail "a temporary file was left"'
 }
 link_settings_lock() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nFirstTime=True\n' >"$conf"
+    write_options FirstTime=True >"$conf"
     plant_link "$conf.lock"
     c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$'
     c_warn='^quenrith: could not save the options: .*\.lock could not be locked: it is a link$'
     c_close_warning=yes
 }
 link_autostart() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$C/home/.config/autostart"
     plant_link "$C/home/.config/autostart/quenrith.desktop"
     c_text='regex:^Saying ([1-9]|10)$'
@@ -303,7 +303,7 @@ link_autostart() {
     c_after+='; [ -L "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "the link was removed"'
 }
 settings_fifo() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     mkfifo "$conf"
     c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$' c_within=10
@@ -313,9 +313,9 @@ settings_fifo() {
     c_close_warning=yes
 }
 settings_huge() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    write_options Order=True Random=False Start=3 >"$conf"
     truncate -s 2G "$conf"
     c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$' c_within=10
     c_warn='^quenrith: (the options file .* is not used \(it is larger than 1 MB\); the default options apply and the file is left as it is|could not save the options: .* is left as it is: it is larger than 1 MB)$'
@@ -324,10 +324,10 @@ settings_huge() {
     c_close_warning=yes
 }
 settings_unreadable() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     # A first run that would register, had the file been read.
-    printf '[Options]\nFirstTime=True\nShow%%20Hadith%%20At%%20Startup=1\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    write_options FirstTime=True Show%20Hadith%20At%20Startup=1 Order=True Random=False Start=3 >"$conf"
     chmod 000 "$conf"
     c_user=nobody c_conf=unchanged c_text='regex:^Saying ([1-9]|10)$' c_during=close_notice
     c_warn='^quenrith: (the options file .* is not used \(Permission denied\); the default options apply and the file is left as it is|could not save the options: .* is left as it is: Permission denied)$'
@@ -337,23 +337,23 @@ settings_unreadable() {
     c_close_warning=yes
 }
 settings_lock_folder() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$conf.lock"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+    write_options Order=True Random=False Start=3 >"$conf"
     # Shown and closed at once; the saves are refused and said.
     c_conf=unchanged c_text='regex:^Saying 4$'
     c_warn='^quenrith: could not (save the options|save the current hadith number): .*\.lock could not be locked: Is a directory$'
     c_close_warning=yes
 }
 settings_section_lower_case() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     printf '[options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
     c_text='regex:^Saying 4$' c_keys='Order=True Random=False Start=4 FirstTime=False'
     c_after='[ "$(grep -ci "^\[options\]" "$conf")" = 1 ] || case_fail "not one [Options] section"'
 }
 settings_byte_order_mark() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     # As an editor may save it: start at login off, in order from tip 3.
     printf '\xef\xbb\xbf[Options]\nShow%%20Hadith%%20At%%20Startup=0\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
@@ -363,10 +363,10 @@ settings_byte_order_mark() {
              [ "$(head -c 3 "$conf" | od -An -tx1 | tr -d " ")" = efbbbf ] || case_fail "the byte-order mark is gone"'
 }
 startup_turned_off() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir -p "$(dirname "$conf")"
     # Start at login turned off, the first run never closed with OK.
-    printf '[Options]\nShow%%20Hadith%%20At%%20Startup=0\n' >"$conf"
+    write_options Show%20Hadith%20At%20Startup=0 >"$conf"
     c_text='regex:^Saying ([1-9]|10)$'
     c_after='[ ! -e "$C/home/.config/autostart/quenrith.desktop" ] || case_fail "registered again"
              [ ! -e "$C/work/Regtemp.reg" ] || case_fail "Regtemp.reg was written"'
@@ -376,27 +376,27 @@ startup_turned_off() {
 # collection named on it that cannot be read is named with the reason.
 
 arg_lone_file() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     # As a file manager opens a file with the program.
     printf 'Own saying 1$S*N\nOwn saying 2$S*N\n' >"$C/own file.dat"
     c_args=("$C/own file.dat") c_text='regex:^Own saying [12]$'
 }
 arg_stray() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     # A switch of another system: said, and the usual collection read.
     c_args=(/s) c_text='regex:^Saying ([1-9]|10)$'
     c_warn="^quenrith: Unexpected argument '/s' \(there is no such file\)\. It is ignored\.$"
     c_after='said_once "Unexpected argument"'
 }
 arg_unknown_option() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     c_args=(-x) c_text='regex:^Saying ([1-9]|10)$'
     c_warn="^quenrith: Unknown option 'x'\. It is ignored\.$"
     c_after='said_once "Unknown option"'
 }
 # The text box names the file and why it is no collection.
 named_collection() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     c_args=(--collection "$1")
     printf 'The collection could not be read: %s\n\n%s' "$2" "$1" >"$C/expected.txt"
 }
@@ -410,13 +410,13 @@ collection_folder() { named_collection "$C/work" "it is a folder"; }
 collection_missing() { named_collection "$C/gone.dat" "there is no such file"; }
 collection_unreadable() {
     named_collection "$C/locked.dat" "Permission denied"
-    numbered_tips >"$C/locked.dat"
+    numbered_tips 10 >"$C/locked.dat"
     chmod 000 "$C/locked.dat"
     c_user=nobody
 }
 
 program_folder_not_utf8() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     c_progdir="$C/pr"$'\xff'"og"
     mv "$C/prog" "$c_progdir"
     # A decoy where the program must not look.
@@ -429,12 +429,13 @@ program_folder_not_utf8() {
 # 3, not at random; not to start at login) and saved there, and nothing is
 # made beside it under the name with U+FFFD.
 home_not_utf8() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
+    # shellcheck disable=SC2034 # odd_sibling is read by c_after
     odd_home="$C/h"$'\xff'"ome" odd_sibling="$C/h"$'\xef\xbf\xbd'"ome"
     mv "$C/home" "$odd_home"
     conf="$odd_home/.config/quenrith/quenrith.conf"
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nShow%%20Hadith%%20At%%20Startup=0\n' >"$conf"
+    write_options Order=True Random=False Start=3 Show%20Hadith%20At%20Startup=0 >"$conf"
     c_env=(-u HOME -u XDG_CONFIG_HOME "HOME=$odd_home")
     c_text='regex:^Saying 4$' c_keys='FirstTime=False Start=4'
     c_after='[ ! -e "$odd_sibling" ] || case_fail "a folder named with U+FFFD was made"
@@ -442,7 +443,7 @@ home_not_utf8() {
 }
 # A collection named on the command line in a folder whose name is not UTF-8.
 arg_file_not_utf8() {
-    numbered_tips >"$C/prog/hadith.dat"
+    numbered_tips 10 >"$C/prog/hadith.dat"
     mkdir "$C/d"$'\xff'"ir"
     printf 'Own saying 1$S*N\nOwn saying 2$S*N\n' >"$C/d"$'\xff'"ir/own.dat"
     c_args=("$C/d"$'\xff'"ir/own.dat") c_text='regex:^Own saying [12]$'
@@ -468,14 +469,6 @@ all_cases=(
     program_folder_not_utf8 home_not_utf8 arg_file_not_utf8
 )
 
-# Clicks a control given in the window's twips: the window is scaled alike in
-# both directions. Args: window id, client width in twips, x and y in twips.
-click_twips() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove $((X + $3 * WIDTH / $2)) $((Y + $4 * WIDTH / $2)) sleep 0.1 click 1
-    sleep 0.3
-}
 
 # Opens the options window and presses its OK, which saves all options; a
 # warning box (titled "Quenrith") must not follow.
@@ -520,8 +513,8 @@ new_case() {
     chmod 700 "$C/run"
     cp "$exe" "$C/prog/quenrith"
     conf="$C/home/.config/quenrith/quenrith.conf"
-    c_user=self c_skip= c_text= c_conf=saved c_keys='FirstTime=False' c_warn= c_within=60
-    c_start=normal c_during= c_env=() c_args=() c_after= c_progdir="$C/prog" c_close_warning=
+    c_user=self c_skip='' c_text='' c_conf=saved c_keys='FirstTime=False' c_warn='' c_within=60
+    c_start=normal c_during='' c_env=() c_args=() c_after='' c_progdir="$C/prog" c_close_warning=''
 }
 
 # The file's state, to tell whether the program changed it; never read
@@ -555,7 +548,7 @@ start_program() {
 # Copies the text box with real input: a click into it, Ctrl+A, Ctrl+C.
 copy_shown_text() {
     local id=$1 w h
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    window_geometry "$id"
     w=$WIDTH h=$HEIGHT
     focus_window "$id"
     # The text box fills the left of the window, below the title picture.

@@ -5,9 +5,12 @@
 # choice outlasts a restart while --collection wins for one run.
 # Usage: e2e_collections.sh <quenrith executable> <clipboard reader>
 
+set -euo pipefail
+
 source "$(dirname "$0")/private_bus.sh"
 
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 clip=$(readlink -f "$2")
 start_x
@@ -16,11 +19,11 @@ a11y_bus_start
 # The program in a folder of its own with both collections, artificial.
 mkdir -p "$E2E_TMP/prog"
 cp "$exe" "$E2E_TMP/prog/quenrith"
-for i in 1 2 3; do printf 'Saying %s$Source %s*Narrator %s\r\n' "$i" "$i" "$i"; done >"$E2E_TMP/prog/hadith.dat"
+numbered_tips 3 >"$E2E_TMP/prog/hadith.dat"
 for i in 1 2 3; do printf 'قول %s$مصدر %s*راو %s\r\n' "$i" "$i" "$i"; done >"$E2E_TMP/prog/hadith-ar.dat"
 for i in 1 2; do printf 'Own %s$Own source*Own narrator\r\n' "$i"; done >"$E2E_TMP/own.dat"
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=1\nFirstTime=False\nShow Hadith At Startup=0\n' \
+write_options Order=True Random=False Start=1 FirstTime=False 'Show Hadith At Startup=0' \
     >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 
 # What a screen reader hears: the notifications shown, with the labels in
@@ -88,13 +91,12 @@ expect_copied() {
     local got
     press ctrl+shift+c
     got=$(timeout 20 "$clip") || fail "the clipboard could not be read"
-    [ "$got" = "$(printf "$1")" ] || fail "after $2 the clipboard holds '$got', expected '$(printf "$1")'"
+    [ "$got" = "$(printf '%b' "$1")" ] || fail "after $2 the clipboard holds '$got', expected '$(printf '%b' "$1")'"
 }
 
 # A right-click on the window's picture, then the menu's access keys.
 menu() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
+    window_geometry "$main"
     xdotool mousemove $((X + 40)) $((Y + 40)) click 3
     sleep 0.8
     press "$@"

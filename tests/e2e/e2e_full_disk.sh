@@ -4,7 +4,9 @@
 # and every failed save is said. Mounting needs root: without it the test
 # is skipped (exit code 77), never passed.
 # Usage: e2e_full_disk.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 export LC_ALL=C.UTF-8
 
@@ -17,7 +19,7 @@ fi
 trap 'umount -l "$disk" 2>/dev/null; e2e_cleanup' EXIT
 mkdir -p "$E2E_TMP/prog"
 cp "$exe" "$E2E_TMP/prog/quenrith"
-for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d\n' "$n" "$n" "$n"; done >"$E2E_TMP/prog/hadith.dat"
+numbered_tips 10 >"$E2E_TMP/prog/hadith.dat"
 export HOME="$disk/home" XDG_CONFIG_HOME="$disk/home/.config"
 work="$disk/work"
 conf="$XDG_CONFIG_HOME/quenrith/quenrith.conf"
@@ -27,12 +29,6 @@ mkdir -p "$work" "$(dirname "$conf")" "$(dirname "$entry")"
 
 fill_disk() { cat /dev/zero >"$disk/filler" 2>/dev/null || true; }
 
-click_twips() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove $((X + $3 * WIDTH / $2)) $((Y + $4 * WIDTH / $2)) sleep 0.1 click 1
-    sleep 0.3
-}
 
 # The box that says, as the main window closes, what could not be saved.
 close_warning() {
@@ -71,7 +67,7 @@ echo "PASS first run on a full disk: nothing written, failures said"
 # options window says so and stays, its next OK says so again and closes,
 # and the file keeps every byte.
 rm -f "$disk/filler"
-printf '[Options]\nOrder=True\nRandom=False\nStart=3\nFirstTime=False\nShow%%20Hadith%%20At%%20Startup=0\n' >"$conf"
+write_options Order=True Random=False Start=3 FirstTime=False Show%20Hadith%20At%20Startup=0 >"$conf"
 before=$(sha256sum <"$conf")
 fill_disk
 run

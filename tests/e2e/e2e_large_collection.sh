@@ -9,7 +9,9 @@
 # Arabic text of that size beside three lines cost no more. Not run under
 # the sanitizers, whose shadow memory counts.
 # Usage: e2e_large_collection.sh <quenrith executable> <e2e_peak_memory>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 peak=$(readlink -f "$2")
 slack=$((16 * 1024 * 1024))
@@ -68,7 +70,7 @@ done
 # In order from the start: the big line is the one shown.
 rm -rf "$XDG_CONFIG_HOME/quenrith"
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=0\nFirstTime=False\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+write_options Order=True Random=False Start=0 FirstTime=False >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 "$peak" "$E2E_TMP/peak.txt" "$exe" --collection "$E2E_TMP/one-line.dat" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!
 main=$(wait_window "Quenrith Version 1.0" 90) || fail_with_output "no main window for the copy"
@@ -89,7 +91,7 @@ cp "$E2E_TMP/small.dat" "$E2E_TMP/beside/hadith.dat"
 cp "$E2E_TMP/one-line.dat" "$E2E_TMP/beside/hadith-ar.dat"
 rm -rf "$XDG_CONFIG_HOME/quenrith"
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nShow Arabic Text=True\nFirstTime=False\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+write_options 'Show Arabic Text=True' FirstTime=False >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 started=$(date +%s%N)
 "$peak" "$E2E_TMP/peak.txt" "$exe" --collection "$E2E_TMP/beside/hadith.dat" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!

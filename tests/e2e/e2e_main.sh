@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real program in a real X server: splash, main window, Alt+N, Esc, and
 # what it leaves behind. Usage: e2e_main.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 
 start_x
 # Continue in order from tip 4 of the sample.
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=4\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+write_options Order=True Random=False Start=4 >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 
 cd "$E2E_TMP/work"
 "$exe" >"$E2E_TMP/out.txt" 2>&1 &

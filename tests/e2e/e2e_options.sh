@@ -3,21 +3,9 @@
 # main window, choose the in-order option, press "+" three times and OK; the
 # main window follows at once and the choice is stored.
 # Usage: e2e_options.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
 exe=$(readlink -f "$1")
-
-# Clicks a control given in the window's twips: the window is scaled alike in
-# both directions, so its width in pixels against its width in twips gives
-# the scale. Args: window id, client width in twips, x and y in twips.
-click_twips() {
-    local id=$1 width_twips=$2 x=$3 y=$4 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    local px py
-    px=$(echo "$X + $x * $WIDTH / $width_twips" | bc)
-    py=$(echo "$Y + $y * $WIDTH / $width_twips" | bc)
-    xdotool mousemove "$px" "$py" sleep 0.1 click 1
-    sleep 0.3
-}
 
 start_x
 cd "$E2E_TMP/work"

@@ -9,17 +9,18 @@
 # start while the copy reads a large collection, and (as root) another user
 # who made the private folder first.
 # Usage: e2e_running_copy.sh <quenrith executable> <clipboard reader>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 clip=$(readlink -f "$2")
 
 start_x
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=0\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
-tips() { for i in 1 2 3 4 5; do printf '%s %s$Source %s*Narrator %s\r\n' "$1" "$i" "$i" "$i"; done; }
-tips Saying >"$E2E_TMP/five.dat"
+write_options Order=True Random=False Start=0 >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+numbered_tips 5 Saying >"$E2E_TMP/five.dat"
 mkdir -p "$E2E_TMP/elsewhere"
-tips Other >"$E2E_TMP/elsewhere/other.dat"
+numbered_tips 5 Other >"$E2E_TMP/elsewhere/other.dat"
 socket="$XDG_RUNTIME_DIR/quenrith-${DISPLAY//:/_}"
 cd "$E2E_TMP/work"
 
@@ -80,7 +81,7 @@ expect_tip Saying 2 "the later start with five.dat as its only argument"
 # A collection in a folder whose name is not UTF-8: handed over by its bytes.
 odd="$E2E_TMP/d"$'\xff'"ir"
 mkdir -p "$odd"
-tips Odd >"$odd/odd.dat"
+numbered_tips 5 Odd >"$odd/odd.dat"
 second_start "a folder whose name is not UTF-8" --collection "$odd/odd.dat"
 focus_window "$main"
 expect_tip Odd 2 "the later start with a collection in a folder whose name is not UTF-8"
@@ -88,7 +89,7 @@ second_start "back to five.dat" "$E2E_TMP/five.dat"
 
 # 3. Only the help window left: a later start opens the main window again.
 click_help "$main"
-help=$(wait_window "Help!" 30) || fail_with_output "the help window did not open"
+wait_window "Help!" 30 >/dev/null || fail_with_output "the help window did not open"
 focus_window "$main"
 press Escape
 wait_gone "Quenrith Version 1.0" 30 || fail "Esc did not close the main window"

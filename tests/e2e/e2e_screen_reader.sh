@@ -13,6 +13,8 @@
 # Skipped (77) only where Orca is not installed (scripts/deps.sh installs it).
 # Usage: e2e_screen_reader.sh <quenrith executable>
 
+set -euo pipefail
+
 if ! command -v orca >/dev/null || ! /usr/bin/python3 -c 'import orca.debug' 2>/dev/null; then
     echo "SKIP: Orca is not installed (package orca, see scripts/deps.sh)"
     exit 77
@@ -20,7 +22,8 @@ fi
 
 source "$(dirname "$0")/private_bus.sh"
 
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(readlink -f "$1")
 command -v speech-dispatcher >/dev/null || fail "speech-dispatcher is not installed"
@@ -30,10 +33,10 @@ a11y_bus_start
 # The program in a folder of its own, with a collection whose lines are known.
 mkdir -p "$E2E_TMP/prog"
 cp "$exe" "$E2E_TMP/prog/quenrith"
-for i in 1 2 3 4 5 6 7 8 9; do printf 'Saying %s$Source %s*Narrator %s\r\n' "$i" "$i" "$i"; done \
+numbered_tips 9 \
     >"$E2E_TMP/prog/hadith.dat"
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=1\nFirstTime=False\nShow Hadith At Startup=0\n' \
+write_options Order=True Random=False Start=1 FirstTime=False 'Show Hadith At Startup=0' \
     >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 
 # Speech-dispatcher of our own, on a socket in the private runtime folder

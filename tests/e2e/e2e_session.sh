@@ -8,21 +8,23 @@
 # without any display the program says so plainly and exits with an error
 # code instead of aborting.
 # Usage: e2e_session.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 export LC_ALL=C.UTF-8
 
 # A copy in a folder of its own with ten numbered tips (it reads beside itself).
 mkdir -p "$E2E_TMP/prog"
 cp "$exe" "$E2E_TMP/prog/quenrith"
-for n in $(seq 10); do printf 'Saying %d$Source %d*Narrator %d\n' "$n" "$n" "$n"; done >"$E2E_TMP/prog/hadith.dat"
+numbered_tips 10 >"$E2E_TMP/prog/hadith.dat"
 conf="$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 APP_OUT="$E2E_TMP/out.txt"
 
 # In order from tip 3: tip 4 is shown first, Next shows 5.
 start_at_tip_5() {
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nFirstTime=False\n' >"$conf"
+    write_options Order=True Random=False Start=3 FirstTime=False >"$conf"
     (cd "$E2E_TMP/work" && exec "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 &
     APP_PID=$!
     main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "the main window did not appear"
@@ -45,7 +47,7 @@ done
 for how in "nohup:HUP" "trap:INT"; do
     sig=${how#*:}
     mkdir -p "$(dirname "$conf")"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=3\nFirstTime=False\n' >"$conf"
+    write_options Order=True Random=False Start=3 FirstTime=False >"$conf"
     if [ "${how%%:*}" = nohup ]; then
         (cd "$E2E_TMP/work" && exec nohup "$E2E_TMP/prog/quenrith") >"$APP_OUT" 2>&1 &
     else
@@ -67,7 +69,7 @@ done
 # warning to give (start at login cannot be set up): the warning must not
 # go into whatever took the stream's place, such as the X connection.
 : >"$XDG_CONFIG_HOME/autostart"
-printf '[Options]\nOrder=True\nRandom=False\nStart=3\n' >"$conf"
+write_options Order=True Random=False Start=3 >"$conf"
 (cd "$E2E_TMP/work" && exec "$E2E_TMP/prog/quenrith" 2>&-) &
 APP_PID=$!
 main=$(wait_window "Quenrith Version 1.0" 60) || fail_with_output "stderr closed: the main window did not appear"

@@ -3,7 +3,8 @@
 # --print, --print --all, --help and --version write and return, which
 # collection they read, and that they leave no settings or files behind.
 # Usage: e2e_terminal.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
 exe=$(readlink -f "$1")
 
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -131,7 +132,9 @@ if [ "$(id -u)" != 0 ]; then
 fi
 # A full disk is an error, not a silent success.
 for args in "--print --all" "--print"; do
-    rc=0; timeout 20 "$q" $args >/dev/full 2>"$E2E_TMP/err" || rc=$?
+    rc=0
+    # shellcheck disable=SC2086 # the arguments, split at the space
+    timeout 20 "$q" $args >/dev/full 2>"$E2E_TMP/err" || rc=$?
     [ "$rc" = 1 ] && [ "$(cat "$E2E_TMP/err")" = "quenrith: could not write the output" ] \
         || fail "$args to /dev/full: exit $rc, '$(cat "$E2E_TMP/err")'"
 done

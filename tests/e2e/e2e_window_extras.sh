@@ -4,15 +4,17 @@
 # text size; then a second start, which brings the running window forward
 # and ends, and a start after a crash, which takes the old socket over.
 # Usage: e2e_window_extras.sh <quenrith executable> <clipboard reader>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 exe=$(readlink -f "$1")
 clip=$(readlink -f "$2")
 
 start_x
 # In order from the first tip, from a collection named on the command line.
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=0\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
-for i in 1 2 3 4 5; do printf 'Saying %s$Source %s*Narrator %s\r\n' "$i" "$i" "$i"; done >"$E2E_TMP/five.dat"
+write_options Order=True Random=False Start=0 >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+numbered_tips 5 >"$E2E_TMP/five.dat"
 socket="$XDG_RUNTIME_DIR/quenrith-${DISPLAY//:/_}"
 
 cd "$E2E_TMP/work"

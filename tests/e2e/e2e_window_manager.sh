@@ -8,7 +8,8 @@
 # QUENRITH_SCREENSHOT_DIR set, the screen with the options window open is
 # saved there as wm-options.png.
 # Usage: e2e_window_manager.sh <quenrith executable>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
 exe=$(readlink -f "$1")
 command -v openbox >/dev/null || fail "openbox is not installed"
 command -v xprop >/dev/null || fail "xprop is not installed (package x11-utils)"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced first by the tests that read the program through AT-SPI: the
 # script runs again inside a session bus of its own, and a11y_bus_start
 # (after start_x) starts the accessibility bus on it. The accessibility bus

@@ -9,7 +9,9 @@
 # (main-arabic-adwaita-dark.png), where adwaita-qt6 is installed.
 # Usage: screenshots.sh <quenrith build folder holding the program and
 # both collections> <output folder>
-source "$(dirname "$0")/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 dir=$(cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
 command -v import >/dev/null || fail "import (imagemagick) missing"
@@ -19,7 +21,7 @@ main=""
 # Tip 1 in order, no registration, the given extra options.
 run() {
     mkdir -p "$XDG_CONFIG_HOME/quenrith"
-    printf '[Options]\nOrder=True\nRandom=False\nStart=0\nFirstTime=False\nShow Hadith At Startup=0\n%s' "$1" \
+    { write_options Order=True Random=False Start=0 FirstTime=False 'Show Hadith At Startup=0'; printf '%s' "$1"; } \
         >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
     shift
     cd "$E2E_TMP/work"
@@ -31,16 +33,14 @@ run() {
 }
 # The main window with a margin of the screen around it, as on a desktop.
 shot() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
+    window_geometry "$main"
     import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" "$out/$1"
     echo "$out/$1"
 }
 # A click in the middle of the main window's button at these twips (of the
 # window's 6075).
 click_button() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
+    window_geometry "$main"
     xdotool mousemove $((X + $1 * WIDTH / 6075)) $((Y + $2 * WIDTH / 6075)) click 1
 }
 # Another window alone: a margin would show the main window behind it.
@@ -75,7 +75,7 @@ stop
 run $'Show Arabic Text=True\n' QUENRITH_NONE=1
 shot main-bilingual.png
 # The menu on the picture, with the Collection entries open.
-eval "$(xdotool getwindowgeometry --shell "$main")"
+window_geometry "$main"
 xdotool mousemove $((X + 40)) $((Y + 40)) click 3
 sleep 1
 press o

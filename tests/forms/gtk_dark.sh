@@ -4,7 +4,8 @@
 # shows them. GTK needs an X display, so a private Xvfb is started; the
 # windows are still drawn off screen, as in every other run of the test.
 # Usage: gtk_dark.sh <tst_contrast> [its arguments...]
-source "$(dirname "$0")/../e2e/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
 test=$(realpath "$1")
 shift
 start_x

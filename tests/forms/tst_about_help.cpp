@@ -92,19 +92,11 @@ private:
 void TestAboutHelp::init()
 {
     m_fx = std::make_unique<WindowFixture>();
-    resetBeepCount();
 }
 
 void TestAboutHelp::cleanup()
 {
-    delete Form1::existing();
-    delete frmAbout::existing();
-    delete options::existing();
-    delete frmTip::existing();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    QVERIFY(!ModalGuard::keeper());
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

@@ -109,11 +109,7 @@ void TestCollections::init()
 
 void TestCollections::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    setUserWarningReceiver({});
-    TipContextMenu::setOwnFileChooser({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 
@@ -126,7 +122,7 @@ frmTip *TestCollections::load()
 
 frmTip *TestCollections::loadAtFour()
 {
-    if (!settings().saveOptions({1, false, true, QStringLiteral("3")}))
+    if (!settings().saveOptions({StartAtLogin::On, false, true, QStringLiteral("3")}))
         return nullptr;
     frmTip *w = load();
     if (w && number() != QStringLiteral("4"))

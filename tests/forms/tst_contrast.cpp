@@ -170,12 +170,7 @@ void TestContrast::init() { m_fx = std::make_unique<WindowFixture>(); }
 
 void TestContrast::cleanup()
 {
-    delete frmSplash::existing();
-    delete Form1::existing();
-    delete frmAbout::existing();
-    delete options::existing();
-    delete frmTip::existing();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowFixture::closeWindows();
     if (!underGtkTheme() && QApplication::style()->name() != QLatin1String("fusion"))
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(m_original);

@@ -7,6 +7,7 @@
 #include "tests/common/isolated_env.h"
 #include "lifetime/program_lifetime.h"
 #include "tests/common/window_fixture.h"
+#include "tests/common/changing_store.h"
 #include "lifetime/session_end.h"
 #include "settings/settings.h"
 #include "forms/frmTip/tip_picture.h"
@@ -144,6 +145,7 @@ private slots:
     void positionStoredWhenTheWindowUnloads_data();
     void positionStoredWhenTheWindowUnloads();
     void randomMethodStoresNoPosition();
+    void eachActionReadsTheOptionsOnce();
     void orderMethod_data();
     void orderMethod();
     void missingFile();
@@ -193,9 +195,7 @@ void TestFrmTip::init()
 
 void TestFrmTip::cleanup()
 {
-    delete frmTip::existing();
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 
@@ -223,7 +223,7 @@ void TestFrmTip::freshUserWithTenTips()
     QCOMPARE(w->windowTitle(), QStringLiteral("Quenrith Version 1.0"));
 
     // First run: registered for the working directory.
-    QCOMPARE(m_fx->launcher.modes, QList<qint32>{1});
+    QCOMPARE(m_fx->launcher.modes, QList<RegistrationMode>{RegistrationMode::Register});
     QCOMPARE(w->module1().StartDir, QDir::toNativeSeparators(m_fx->env.workDir()));
     QFile reg(m_fx->env.workDir() + QStringLiteral("/Regtemp.reg"));
     QVERIFY(reg.open(QIODevice::ReadOnly));
@@ -277,7 +277,8 @@ void TestFrmTip::closeBoxKeepsRegistering()
 
     m_fx->launcher.modes.clear();
     load(QByteArray());
-    QCOMPARE(m_fx->launcher.modes, registers ? QList<qint32>{1} : QList<qint32>{});
+    QCOMPARE(m_fx->launcher.modes,
+             registers ? QList<RegistrationMode>{RegistrationMode::Register} : QList<RegistrationMode>{});
 }
 
 void TestFrmTip::positionStoredWhenTheWindowUnloads_data()
@@ -308,6 +309,33 @@ void TestFrmTip::positionStoredWhenTheWindowUnloads()
     QVERIFY(endTheWindow(w, end));
     QTRY_VERIFY(!frmTip::existing());
     QCOMPARE(s.read(QStringLiteral("Start"), {}), QStringLiteral("6"));
+}
+
+// Another copy of the program saves "Random" between any two reads: the
+// load and each press of Next still follow one value, never both ways of
+// choosing a tip, nor neither.
+void TestFrmTip::eachActionReadsTheOptionsOnce()
+{
+    ChangingStore store;
+    store.values = {{"FirstTime", "False"}};
+    store.changing = {{"Random", {"True", "False"}}};
+    setSettingsStoreForTesting(&store);
+    const auto restore = qScopeGuard([] { setSettingsStoreForTesting(nullptr); });
+
+    frmTip *w = load(tenTips(), 0.75f); // at random: tip 8; in order from 0: tip 1
+    const auto &ui = w->ui();
+    const bool randomAtLoad = ui.Methodlblv->text() == QStringLiteral("Random");
+    QCOMPARE(ui.Currentlblv->text(), randomAtLoad ? QStringLiteral("8") : QStringLiteral("1"));
+    QCOMPARE(store.reads, 1);
+
+    for (int press = 1; press <= 4; ++press) {
+        const qsizetype read = store.reads;
+        const int before = ui.Currentlblv->text().toInt();
+        ui.cmdNextTip->click();
+        const bool random = store.textAt(QStringLiteral("Random"), read) == QStringLiteral("True");
+        QCOMPARE(ui.Currentlblv->text(), QString::number(random ? 8 : before % 10 + 1));
+        QCOMPARE(store.reads, read + 1);
+    }
 }
 
 void TestFrmTip::randomMethodStoresNoPosition()

@@ -11,6 +11,7 @@
 #include "forms/options/options.h"
 #include "lifetime/program_lifetime.h"
 #include "tests/common/window_fixture.h"
+#include "tests/common/changing_store.h"
 #include "settings/settings.h"
 #include "forms/common/twip_layout.h"
 #include "forms/common/user_warning.h"
@@ -56,6 +57,7 @@ private slots:
 
     void loadShowsStoredValues_data();
     void loadShowsStoredValues();
+    void loadShowsOneMoment();
     void plusAndMinus_data();
     void plusAndMinus();
     void keysDoNothingSpecial_data();
@@ -92,22 +94,13 @@ private:
 void TestOptions::init()
 {
     m_fx = std::make_unique<WindowFixture>();
-    resetBeepCount();
     m_warnings.clear();
     setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
 }
 
 void TestOptions::cleanup()
 {
-    delete options::existing();
-    delete frmAbout::existing();
-    delete frmTip::existing();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Nothing else was left behind: no stray window, no form still counted.
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    QVERIFY(!ModalGuard::keeper());
-    setUserWarningReceiver({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 
@@ -192,6 +185,33 @@ void TestOptions::loadShowsStoredValues()
     QCOMPARE(ui.Option1->isChecked(), option1);
     QCOMPARE(ui.Option2->isChecked(), option2);
     QCOMPARE(ui.Text1->text(), text1);
+}
+
+// Another copy of the program saves between any two reads: the window
+// still shows the options as they were at one moment, whichever it was.
+void TestOptions::loadShowsOneMoment()
+{
+    ChangingStore store;
+    store.changing = {{"Show Hadith At Startup", {"0", "2"}},
+                      {"Random", {"True", "False"}},
+                      {"Order", {"False", "True"}},
+                      {"Start", {"2", "7"}}};
+    setSettingsStoreForTesting(&store);
+    const auto restore = qScopeGuard([] { setSettingsStoreForTesting(nullptr); });
+
+    for (int open = 1; open <= 2; ++open) { // one moment, then the other
+        const qsizetype read = store.reads;
+        const bool first = store.textAt(kRandom, read) == QStringLiteral("True");
+        options *o = options::instance();
+        o->show();
+        const auto &ui = o->ui();
+        QCOMPARE(int(ui.chLoadHadith->checkState()), int(first ? Qt::Unchecked : Qt::PartiallyChecked));
+        QCOMPARE(ui.Option1->isChecked(), first);
+        QCOMPARE(ui.Option2->isChecked(), !first);
+        QCOMPARE(ui.Text1->text(), first ? QStringLiteral("2") : QStringLiteral("7"));
+        QCOMPARE(store.reads, read + 1);
+        delete o;
+    }
 }
 
 void TestOptions::plusAndMinus_data()
@@ -475,7 +495,10 @@ void TestOptions::startAtLogin()
     QTRY_VERIFY(!options::existing());
 
     QCOMPARE(stored(kShowAtStartup), storedAfter);
-    QCOMPARE(m_fx->launcher.modes, modes);
+    QList<qint32> asked;
+    for (const RegistrationMode mode : std::as_const(m_fx->launcher.modes))
+        asked << qint32(mode);
+    QCOMPARE(asked, modes);
     if (modes.isEmpty()) {
         QVERIFY(!QFile::exists(regFile));
         return;

@@ -45,10 +45,7 @@ void TestSplash::init() { m_fx = std::make_unique<WindowFixture>("One$s*n\r\n");
 
 void TestSplash::cleanup()
 {
-    delete frmTip::existing();
-    delete frmSplash::existing();
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 

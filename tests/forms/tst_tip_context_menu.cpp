@@ -89,16 +89,14 @@ void TestTipContextMenu::init()
 
 void TestTipContextMenu::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 
 frmTip *TestTipContextMenu::load(bool inOrder, const QString &start)
 {
     if (inOrder)
-        settings().saveOptions({1, false, true, start});
+        settings().saveOptions({StartAtLogin::On, false, true, start});
     frmTip::randomSource().setOverride([] { return 0.35f; }); // tip 4 at random
     frmTip *w = frmTip::instance();
     w->show();

@@ -196,20 +196,16 @@ void TestTipTextView::init()
     QVERIFY(writeFile(QFileInfo(m_fx->dataFile).absolutePath() + QStringLiteral("/hadith-ar.dat"), arabicTips()));
     m_warnings.clear();
     setUserWarningReceiver([this](const QString &text) { m_warnings << text; });
-    arabic_font::resetForTesting();
 #ifdef QUENRITH_ARABIC_FONT_DIR
     arabic_font::loadShipped(QStringLiteral(QUENRITH_ARABIC_FONT_DIR));
 #endif
     // Tip 2 first, in order.
-    QVERIFY(settings().saveOptions({1, false, true, QStringLiteral("1")}));
+    QVERIFY(settings().saveOptions({StartAtLogin::On, false, true, QStringLiteral("1")}));
 }
 
 void TestTipTextView::cleanup()
 {
-    delete frmTip::existing();
-    QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
-    QCOMPARE(ProgramLifetime::liveCount(), 0);
-    setUserWarningReceiver({});
+    WindowFixture::closeWindows();
     m_fx.reset();
 }
 
@@ -327,7 +323,7 @@ void TestTipTextView::fullReference()
     QFETCH(int, tip);
     QFETCH(QString, source);
     QFETCH(bool, labelCut);
-    QVERIFY(settings().saveOptions({1, false, true, QString::number(tip - 1)}));
+    QVERIFY(settings().saveOptions({StartAtLogin::On, false, true, QString::number(tip - 1)}));
     frmTip *w = load();
     QVERIFY(w);
     QPlainTextEdit *box = w->ui().TipText;
@@ -366,7 +362,7 @@ void TestTipTextView::fullReferenceTurnedOff()
     QCOMPARE(settings().showFullReference(), false);
 
     delete w;
-    QVERIFY(settings().saveOptions({1, false, true, QStringLiteral("1")}));
+    QVERIFY(settings().saveOptions({StartAtLogin::On, false, true, QStringLiteral("1")}));
     w = load();
     QVERIFY(w);
     QCOMPARE(w->ui().TipText->toPlainText(), englishSaying(2));

@@ -4,7 +4,9 @@
 # server with a scratch HOME and working directory.
 # Then lintian: no errors; its warnings are printed.
 # Usage: deb_package.sh <cpack> <build dir> <app id> <lintian>
-source "$(dirname "$0")/../e2e/x_session.sh"
+set -euo pipefail
+source "$(dirname "$0")/../common/x_session.sh"
+source "$(dirname "$0")/../common/fixtures.sh"
 cpack=$1 build=$(readlink -f "$2") id=$3 lintian=$4
 
 out="$E2E_TMP/cpack"
@@ -56,7 +58,7 @@ dpkg-deb -x "$deb" "$root"
 # started through the link, found hadith.dat beside its real self.
 start_x
 mkdir -p "$XDG_CONFIG_HOME/quenrith"
-printf '[Options]\nOrder=True\nRandom=False\nStart=4\n' >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
+write_options Order=True Random=False Start=4 >"$XDG_CONFIG_HOME/quenrith/quenrith.conf"
 cd "$E2E_TMP/work"
 "$root/usr/bin/quenrith" >"$E2E_TMP/out.txt" 2>&1 &
 APP_PID=$!

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     for (qint64 i = 0; rounds < 0 || i < rounds; ++i, n += step) {
         quenrith::Settings::Options o;
-        o.showAtStartup = qint16(n % 3);
+        o.showAtStartup = quenrith::StartAtLogin(n % 3);
         o.random = n % 2 == 0;
         o.order = !o.random;
         o.startText = QString::number(n);

@@ -2,7 +2,9 @@
 // separation by application name.
 
 #include "settings/conversions.h"
+#include "tests/common/changing_store.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 #include "settings/key_store.h"
 #include "settings/settings.h"
 #include "tests/common/small_tmpfs.h"
@@ -55,6 +57,7 @@ private slots:
     void cleanup() { m_env.reset(); }
 
     void freshUserDefaults();
+    void snapshotIsOneRead();
     void storedInIsolatedConfig();
     void homeNotText_data();
     void homeNotText();
@@ -108,9 +111,36 @@ void TestSettings::freshUserDefaults()
     QCOMPARE(s.start(), 1);
     QCOMPARE(s.startText(), QStringLiteral("1"));
     QCOMPARE(s.firstTime(), true);
-    QCOMPARE(s.showAtStartup(), qint16(1));
+    QCOMPARE(s.showAtStartup(), StartAtLogin::On);
+    const Settings::Snapshot all = s.snapshot();
+    QCOMPARE(all.textSize, 0);
+    QCOMPARE(all.collection, QString());
+    QCOMPARE(all.showArabic, false);
+    QCOMPARE(all.showFullReference, true);
+    QCOMPARE(all.problem, QString());
     // Reading writes nothing.
     QVERIFY(!QFile::exists(s.location()));
+}
+
+// Every value of a snapshot comes from the same read, so they belong
+// together even while another copy saves.
+void TestSettings::snapshotIsOneRead()
+{
+    ChangingStore store;
+    store.changing = {{"Random", {"False", "True"}},
+                      {"Order", {"True", "False"}},
+                      {"Start", {"5", "9"}},
+                      {"Show Hadith At Startup", {"0", "2"}}};
+    setSettingsStoreForTesting(&store);
+    const auto restore = qScopeGuard([] { setSettingsStoreForTesting(nullptr); });
+
+    const Settings::Snapshot s = Settings(kApp).snapshot();
+    QCOMPARE(store.reads, 1);
+    QCOMPARE(s.random, false);
+    QCOMPARE(s.order, true);
+    QCOMPARE(s.start, 5);
+    QCOMPARE(s.startText, QStringLiteral("5"));
+    QCOMPARE(s.showAtStartup, StartAtLogin::Off);
 }
 
 void TestSettings::storedInIsolatedConfig()
@@ -161,24 +191,15 @@ void TestSettings::homeNotText()
         QCOMPARE(::write(fd, text.constData(), size_t(text.size())), text.size());
         ::close(fd);
     }
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    qputenv("HOME", root + home);
-    if (configHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", root + configHome);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    const ScopedEnv vars{{"HOME", root + home},
+                         {"XDG_CONFIG_HOME", configHome.isEmpty() ? QByteArray() : root + configHome}};
 
     Settings s(kApp);
     QVERIFY2(s.problem().isEmpty(), qPrintable(s.problem()));
     QCOMPARE(s.start(), 7);
-    QCOMPARE(s.showAtStartup(), qint16(0));
+    QCOMPARE(s.showAtStartup(), StartAtLogin::Off);
     QVERIFY2(s.setStart(9), qPrintable(s.lastError()));
     QFile saved;
     const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
@@ -197,14 +218,14 @@ void TestSettings::roundTrip()
     QVERIFY(s.setOrder(true));
     QVERIFY(s.setStart(-12));
     QVERIFY(s.setFirstTime(false));
-    QVERIFY(s.setShowAtStartup(0));
+    QVERIFY(s.setShowAtStartup(StartAtLogin::Off));
 
     const Settings again(kApp); // a fresh reader sees what was written
     QCOMPARE(again.random(), false);
     QCOMPARE(again.order(), true);
     QCOMPARE(again.start(), -12);
     QCOMPARE(again.firstTime(), false);
-    QCOMPARE(again.showAtStartup(), qint16(0));
+    QCOMPARE(again.showAtStartup(), StartAtLogin::Off);
     // Booleans and numbers are stored as the texts the program writes.
     QCOMPARE(again.read(QStringLiteral("Random"), {}), QStringLiteral("False"));
     QCOMPARE(again.read(QStringLiteral("Order"), {}), QStringLiteral("True"));
@@ -409,7 +430,7 @@ void TestSettings::unconvertibleGivesDefault()
     QCOMPARE(s.start(), 1);
     QCOMPARE(s.order(), false);
     QCOMPARE(s.firstTime(), true);
-    QCOMPARE(s.showAtStartup(), qint16(1));
+    QCOMPARE(s.showAtStartup(), StartAtLogin::On);
     // The reader repairs nothing.
     QCOMPARE(s.read(key, QStringLiteral("<absent>")), stored);
 }
@@ -882,7 +903,7 @@ void TestSettings::fullDiskKeepsTheOptions()
     chosen.random = false;
     chosen.order = true;
     chosen.startText = QStringLiteral("7");
-    chosen.showAtStartup = 0;
+    chosen.showAtStartup = StartAtLogin::Off;
     QVERIFY(s.saveOptions(chosen));
     QVERIFY(s.setFirstTime(false));
     const QByteArray before = fileBytes(s.location());
@@ -895,7 +916,7 @@ void TestSettings::fullDiskKeepsTheOptions()
     QCOMPARE(fileBytes(s.location()), before);
     QCOMPARE(s.start(), 7);
     QCOMPARE(s.firstTime(), false);
-    QCOMPARE(s.showAtStartup(), qint16(0));
+    QCOMPARE(s.showAtStartup(), StartAtLogin::Off);
 #endif
 }
 
@@ -916,17 +937,10 @@ void TestSettings::relativeFoldersAreIgnored()
     QFETCH(bool, relativeHome);
     const QByteArray home = qgetenv("HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", home);
-        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    if (xdg.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdg);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    ScopedEnv vars{{"XDG_CONFIG_HOME", xdg.isEmpty() ? QByteArray() : xdg}};
     if (relativeHome)
-        qputenv("HOME", "home-here");
+        vars.set("HOME", "home-here");
     // Only the name is worked out: with a relative HOME it is under the
     // account's real home, which must not be opened from a test.
     const QString location = Settings(kApp).location();

@@ -6,6 +6,7 @@
 #include "startup/autostart.h"
 #include "tests/common/desktop_exec_reader.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 #include "tests/common/small_tmpfs.h"
 #include "core/native_path.h"
 #include "startup/register_startup.h"
@@ -26,16 +27,15 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-// The folder the main window would have started in.
-QString g_startDir;
-} // namespace
 #endif
 
 using namespace quenrith;
 
 namespace {
+
+// The start directory RegisterStartup is given: a Windows one, which the
+// autostart entry does not use.
+const QString kStartDir = QStringLiteral("C:\\Apps\\Q");
 
 // The raw value of `key` in the [Desktop Entry] group of `text`.
 std::optional<QString> entryValue(const QString &text, const QString &key)
@@ -106,7 +106,6 @@ private slots:
     {
         setStartupLauncher(nullptr); // the platform's own, always
         m_env = std::make_unique<IsolatedEnv>();
-        g_startDir = QStringLiteral("C:\\Apps\\Q");
     }
     void cleanup() { m_env.reset(); }
 
@@ -240,7 +239,7 @@ void TestAutostart::controlCharactersAreRefused()
     QVERIFY(!autostartEntryText(path).has_value());
 
     auto launcher = launcherFor(path);
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), 1);
+    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFileInfo::exists(entryFile()));
@@ -256,24 +255,23 @@ void TestAutostart::directoryFollowsTheEnvironment()
     // As the real program sees it: XDG_CONFIG_HOME, else ~/.config, looked
     // up at every call.
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("config")).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(true);
-    });
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    ScopedEnv vars;
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("config/autostart")));
-    qputenv("XDG_CONFIG_HOME", m_env->path(QStringLiteral("other")).toLocal8Bit());
+    vars.set("XDG_CONFIG_HOME", m_env->path(QStringLiteral("other")).toLocal8Bit());
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral("other/autostart")));
-    qunsetenv("XDG_CONFIG_HOME");
+    vars.unset("XDG_CONFIG_HOME");
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
 #ifndef Q_OS_WIN
     // A relative folder would land in the working folder: ignored.
-    qputenv("XDG_CONFIG_HOME", "config-here");
+    vars.set("XDG_CONFIG_HOME", "config-here");
     QCOMPARE(autostartDirectory(), m_env->path(QStringLiteral(".config/autostart")));
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", "home-here");
-    // Only the name: the account's real home is not opened from a test.
-    const QString fromAccount = autostartDirectory();
-    qputenv("HOME", home);
+    QString fromAccount;
+    {
+        // Only the name: the account's real home is not opened from a test.
+        const ScopedEnv relativeHome{{"HOME", "home-here"}};
+        fromAccount = autostartDirectory();
+    }
     QVERIFY2(fromAccount.startsWith(u'/') && !fromAccount.contains(QStringLiteral("-here")),
              qPrintable(fromAccount));
 #endif
@@ -287,7 +285,7 @@ void TestAutostart::entryWrittenForMode1()
 
     auto launcher = launcherFor(path);
     QCOMPARE(launcher.entryPath(), entryFile());
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), 1);
+    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
 
     const QString text = QString::fromUtf8(readAll(entryFile()));
@@ -325,30 +323,21 @@ void TestAutostart::homeNotText()
     QCOMPARE(::mkdir(root + home, 0700), 0);
     if (!configHome.isEmpty())
         QCOMPARE(::mkdir(root + configHome, 0700), 0);
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     QStandardPaths::setTestModeEnabled(false);
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        QStandardPaths::setTestModeEnabled(true);
-    });
-    qputenv("HOME", root + home);
-    if (configHome.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", root + configHome);
+    const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+    const ScopedEnv vars{{"HOME", root + home},
+                         {"XDG_CONFIG_HOME", configHome.isEmpty() ? QByteArray() : root + configHome}};
 
     XdgAutostartLauncher launcher(QStringLiteral("/opt/quenrith/quenrith"), QStringLiteral("quenrith"));
     const QByteArray entry = root + entryFolder + "/quenrith.desktop";
     QCOMPARE(launcher.entryPath(), PathFromNative(root + entryFolder) + QStringLiteral("/quenrith.desktop"));
-    StartupResult result = launcher.launch(QString(), 1);
+    StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
     struct stat st {};
     QVERIFY(::stat(entry.constData(), &st) == 0 && S_ISREG(st.st_mode));
     // Nothing beside it under the name Qt decodes it to.
     QVERIFY(!QFileInfo::exists(QFile::decodeName(root + (configHome.isEmpty() ? home : configHome))));
-    result = launcher.launch(QString(), 0);
+    result = launcher.launch(QString(), RegistrationMode::Unregister);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(::stat(entry.constData(), &st) != 0);
 #endif
@@ -362,7 +351,7 @@ void TestAutostart::validatorAccepts()
         QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
 
     auto launcher = launcherFor(path);
-    const StartupResult result = launcher.launch(QString(), 1);
+    const StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
 
     QProcess validate;
@@ -383,7 +372,7 @@ void TestAutostart::defaultIsTheRunningProgram()
     QCOMPARE(autostartApplicationName(), name);
     QCOMPARE(launcher.entryPath(), autostartDirectory() + u'/' + name + QStringLiteral(".desktop"));
 
-    const StartupResult result = launcher.launch(QString(), 1);
+    const StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
     const QString text = QString::fromUtf8(readAll(launcher.entryPath()));
     const QString expected = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
@@ -402,7 +391,7 @@ void TestAutostart::symlinkedExecutableIsResolved()
 
     // Relative to the working directory, through a link.
     auto launcher = launcherFor(QStringLiteral("../link"));
-    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Register).ok);
     const QString text = QString::fromUtf8(readAll(entryFile()));
     QCOMPARE(decodeExec(entryValue(text, QStringLiteral("Exec")).value_or(QString())).value_or(QStringList()),
              QStringList{QFileInfo(real).canonicalFilePath()});
@@ -413,13 +402,13 @@ void TestAutostart::symlinkedExecutableIsResolved()
 
 void TestAutostart::secondWriteReplacesOurEntry()
 {
-    QVERIFY(launcherFor(QStringLiteral("/opt/one/quenrith")).launch(QString(), 1).ok);
+    QVERIFY(launcherFor(QStringLiteral("/opt/one/quenrith")).launch(QString(), RegistrationMode::Register).ok);
     // A desktop's settings tool may add keys to our entry; it stays ours.
     QFile f(entryFile());
     QVERIFY(f.open(QIODevice::Append));
     f.write("Hidden=true\n");
     f.close();
-    QVERIFY(launcherFor(QStringLiteral("/opt/two/quenrith")).launch(QString(), 1).ok);
+    QVERIFY(launcherFor(QStringLiteral("/opt/two/quenrith")).launch(QString(), RegistrationMode::Register).ok);
     QCOMPARE(QString::fromUtf8(readAll(entryFile())),
              autostartEntryText(QStringLiteral("/opt/two/quenrith")).value_or(QString()));
 }
@@ -427,15 +416,15 @@ void TestAutostart::secondWriteReplacesOurEntry()
 void TestAutostart::mode0RemovesTheEntry()
 {
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
-    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Register).ok);
     QVERIFY(QFileInfo::exists(entryFile()));
-    StartupResult result = launcher.launch(QString(), 0);
+    StartupResult result = launcher.launch(QString(), RegistrationMode::Unregister);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entryFile()));
     // Nothing left to remove is no failure; nor is a missing folder.
-    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Unregister).ok);
     QVERIFY(QDir(autostartDirectory()).removeRecursively());
-    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Unregister).ok);
 }
 
 void TestAutostart::foreignEntryIsLeftAlone_data()
@@ -459,13 +448,13 @@ void TestAutostart::foreignEntryIsLeftAlone()
     QVERIFY(writeFile(entryFile(), content));
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
 
-    StartupResult result = launcher.launch(QString(), 0);
+    StartupResult result = launcher.launch(QString(), RegistrationMode::Unregister);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("quenrith.desktop")), qPrintable(result.error));
     QCOMPARE(readAll(entryFile()), content);
 
     // Registering does not overwrite it either.
-    result = launcher.launch(QString(), 1);
+    result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(readAll(entryFile()), content);
@@ -475,8 +464,8 @@ void TestAutostart::foreignEntryIsLeftAlone()
     const QString target = m_env->path(QStringLiteral("target.desktop"));
     QVERIFY(QFile::rename(entryFile(), target));
     QVERIFY(QFile::link(target, entryFile()));
-    QVERIFY(!launcher.launch(QString(), 1).ok);
-    QVERIFY(!launcher.launch(QString(), 0).ok);
+    QVERIFY(!launcher.launch(QString(), RegistrationMode::Register).ok);
+    QVERIFY(!launcher.launch(QString(), RegistrationMode::Unregister).ok);
     QVERIFY(QFileInfo(entryFile()).isSymLink());
     QCOMPARE(readAll(target), content);
 #endif
@@ -494,13 +483,13 @@ void TestAutostart::otherModesDoNothing()
 {
     QFETCH(int, mode);
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
-    QVERIFY(launcher.launch(QString(), mode).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode(mode)).ok);
     QVERIFY(!QFileInfo::exists(autostartDirectory()));
 
     // Nor do they touch an entry that is there.
-    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Register).ok);
     const QByteArray before = readAll(entryFile());
-    QVERIFY(launcher.launch(QString(), mode).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode(mode)).ok);
     QCOMPARE(readAll(entryFile()), before);
 }
 
@@ -511,18 +500,18 @@ void TestAutostart::folderThatIsAFileIsReported()
     QVERIFY(QDir().mkpath(QFileInfo(autostartDirectory()).path()));
     QVERIFY(writeFile(autostartDirectory(), "not a folder"));
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
-    const StartupResult result = launcher.launch(QString(), 1);
+    const StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("autostart")), qPrintable(result.error));
     QCOMPARE(readAll(autostartDirectory()), QByteArray("not a folder"));
     // There is no entry, so there is nothing to remove.
-    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Unregister).ok);
 
     // A folder where the entry should be cannot be written or removed.
     QVERIFY(QFile::remove(autostartDirectory()));
     QVERIFY(QDir().mkpath(entryFile()));
-    QVERIFY(!launcher.launch(QString(), 1).ok);
-    QVERIFY(!launcher.launch(QString(), 0).ok);
+    QVERIFY(!launcher.launch(QString(), RegistrationMode::Register).ok);
+    QVERIFY(!launcher.launch(QString(), RegistrationMode::Unregister).ok);
     QVERIFY(QFileInfo(entryFile()).isDir());
 }
 
@@ -532,16 +521,16 @@ void TestAutostart::readOnlyFolderIsReported()
     if (::geteuid() == 0)
         QSKIP("root may write into a read-only folder");
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
-    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Register).ok);
     QFile dir(autostartDirectory());
     const auto perms = dir.permissions();
     QVERIFY(dir.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const auto restore = qScopeGuard([&] { dir.setPermissions(perms); });
 
-    StartupResult result = launcher.launch(QString(), 1);
+    StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("quenrith.desktop")), qPrintable(result.error));
-    result = launcher.launch(QString(), 0);
+    result = launcher.launch(QString(), RegistrationMode::Unregister);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("removed")), qPrintable(result.error));
     QVERIFY(QFileInfo::exists(entryFile()));
@@ -560,7 +549,7 @@ void TestAutostart::registerStartupWithThePlatformLauncher()
     const QString entry = XdgAutostartLauncher().entryPath();
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
 
-    StartupResult result = RegisterStartup(1, g_startDir);
+    StartupResult result = RegisterStartup(RegistrationMode::Register, kStartDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(QFileInfo(entry).isFile());
     const QString text = QString::fromUtf8(readAll(entry));
@@ -568,11 +557,11 @@ void TestAutostart::registerStartupWithThePlatformLauncher()
              QStringList{QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()});
 
     // Another mode leaves the entry.
-    result = RegisterStartup(2, g_startDir);
+    result = RegisterStartup(RegistrationMode(2), kStartDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(QString::fromUtf8(readAll(entry)), text);
 
-    result = RegisterStartup(0, g_startDir);
+    result = RegisterStartup(RegistrationMode::Unregister, kStartDir);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entry));
     QVERIFY(!QFileInfo::exists(regFile));
@@ -588,7 +577,7 @@ void TestAutostart::registerStartupReportsAutostartFailure()
 #else
     QVERIFY(QDir().mkpath(QFileInfo(autostartDirectory()).path()));
     QVERIFY(writeFile(autostartDirectory(), "not a folder"));
-    const StartupResult result = RegisterStartup(1, g_startDir);
+    const StartupResult result = RegisterStartup(RegistrationMode::Register, kStartDir);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFileInfo::exists(m_env->workDir() + QStringLiteral("/Regtemp.reg")));
@@ -600,15 +589,14 @@ void TestAutostart::turningOffWithoutTheRegistrationFile()
 #ifdef Q_OS_WIN
     QSKIP("Windows uses the registry editor");
 #else
-    QVERIFY(RegisterStartup(1, g_startDir).ok);
+    QVERIFY(RegisterStartup(RegistrationMode::Register, kStartDir).ok);
     const QString entry = XdgAutostartLauncher().entryPath();
     QVERIFY(QFileInfo(entry).isFile());
     // A folder, or a working folder whose name the registration file could
     // not hold, does not stand in the way: the entry is still removed.
     const QString regFile = m_env->workDir() + QStringLiteral("/Regtemp.reg");
     QVERIFY(QDir().mkdir(regFile));
-    g_startDir = QStringLiteral("/home/a\nb");
-    const StartupResult result = RegisterStartup(0, g_startDir);
+    const StartupResult result = RegisterStartup(RegistrationMode::Unregister, QStringLiteral("/home/a\nb"));
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entry));
     QVERIFY(QFileInfo(regFile).isDir());
@@ -624,20 +612,20 @@ void TestAutostart::fullDiskKeepsTheEntry()
     QVERIFY(fs.fill());
     auto launcher = launcherFor(QStringLiteral("/opt/q/quenrith"));
     // No empty entry on a full disk, so a later change still knows it.
-    StartupResult result = launcher.launch(QString(), 1);
+    StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("No space left")), qPrintable(result.error));
     QVERIFY(!QFileInfo::exists(entryFile()));
 
     QVERIFY(QFile::remove(autostartDirectory() + QStringLiteral("/filler")));
-    QVERIFY(launcher.launch(QString(), 1).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Register).ok);
     const QByteArray ours = readAll(entryFile());
     QVERIFY(fs.fill());
-    result = launcher.launch(QString(), 1);
+    result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QCOMPARE(readAll(entryFile()), ours);
     // Removing needs no room.
-    QVERIFY(launcher.launch(QString(), 0).ok);
+    QVERIFY(launcher.launch(QString(), RegistrationMode::Unregister).ok);
     QVERIFY(!QFileInfo::exists(entryFile()));
 #endif
 }

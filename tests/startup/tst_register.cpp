@@ -13,11 +13,6 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
-
-namespace {
-// The folder the main window would have started in.
-QString g_startDir;
-} // namespace
 #endif
 
 using namespace quenrith;
@@ -106,12 +101,11 @@ void TestRegister::fileBytes()
     QFETCH(int, mode);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(RegistrationFileContent(mode, startDir).value_or("<refused>"), expected);
+    QCOMPARE(RegistrationFileContent(RegistrationMode(mode), startDir).value_or("<refused>"), expected);
 
-    g_startDir = startDir;
-    const StartupResult result = RegisterStartup(mode, g_startDir);
+    const StartupResult result = RegisterStartup(RegistrationMode(mode), startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
-    // Written in the working directory, whatever StartDir says.
+    // Written in the working directory, whatever the start directory says.
     QCOMPARE(readAll(m_env->workDir() + QStringLiteral("/Regtemp.reg")), expected);
 }
 
@@ -128,18 +122,18 @@ void TestRegister::launcherGetsTheFile()
 {
     QFETCH(QString, startDir);
     QFETCH(QString, file);
-    g_startDir = startDir;
-    QVERIFY(RegisterStartup(1, g_startDir).ok);
-    QVERIFY(RegisterStartup(0, g_startDir).ok);
+    QVERIFY(RegisterStartup(RegistrationMode::Register, startDir).ok);
+    QVERIFY(RegisterStartup(RegistrationMode::Unregister, startDir).ok);
     QCOMPARE(m_launcher->files, (QStringList{file, file}));
-    QCOMPARE(m_launcher->modes, (QList<qint32>{1, 0}));
+    QCOMPARE(m_launcher->modes,
+             (QList<RegistrationMode>{RegistrationMode::Register, RegistrationMode::Unregister}));
 }
 
 void TestRegister::secondCallOverwrites()
 {
-    g_startDir = QStringLiteral("C:\\Apps\\Q");
-    QVERIFY(RegisterStartup(1, g_startDir).ok);
-    QVERIFY(RegisterStartup(0, g_startDir).ok);
+    const QString startDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(RegisterStartup(RegistrationMode::Register, startDir).ok);
+    QVERIFY(RegisterStartup(RegistrationMode::Unregister, startDir).ok);
     QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
 }
 
@@ -158,9 +152,8 @@ void TestRegister::lineBreakIsRefused_data()
 void TestRegister::lineBreakIsRefused()
 {
     QFETCH(QString, startDir);
-    QVERIFY(!RegistrationFileContent(1, startDir).has_value());
-    g_startDir = startDir;
-    const StartupResult result = RegisterStartup(1, g_startDir);
+    QVERIFY(!RegistrationFileContent(RegistrationMode::Register, startDir).has_value());
+    const StartupResult result = RegisterStartup(RegistrationMode::Register, startDir);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("Regtemp.reg")));
@@ -171,8 +164,8 @@ void TestRegister::unwritableFileIsReported()
 {
     // A folder in the file's place cannot be replaced by a file.
     QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
-    g_startDir = QStringLiteral("C:\\Apps\\Q");
-    const StartupResult result = RegisterStartup(1, g_startDir);
+    const QString startDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = RegisterStartup(RegistrationMode::Register, startDir);
     QVERIFY(!result.ok);
     QVERIFY(result.error.contains(QStringLiteral("Regtemp.reg")));
     QVERIFY(m_launcher->files.isEmpty());
@@ -181,8 +174,8 @@ void TestRegister::unwritableFileIsReported()
 void TestRegister::launcherFailureIsReported()
 {
     m_launcher->fail = true;
-    g_startDir = QStringLiteral("C:\\Apps\\Q");
-    const StartupResult result = RegisterStartup(1, g_startDir);
+    const QString startDir = QStringLiteral("C:\\Apps\\Q");
+    const StartupResult result = RegisterStartup(RegistrationMode::Register, startDir);
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("cannot start"));
     // The file is still left in place.
@@ -211,15 +204,14 @@ void TestRegister::launcherWithoutTheFileStillActs()
     m_launcher->needsFile = false;
     if (folderInThePlace)
         QVERIFY(QDir().mkdir(QStringLiteral("Regtemp.reg")));
-    g_startDir = startDir;
-    const StartupResult result = RegisterStartup(mode, g_startDir);
+    const StartupResult result = RegisterStartup(RegistrationMode(mode), startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(m_launcher->modes, QList<qint32>{mode});
+    QCOMPARE(m_launcher->modes, QList<RegistrationMode>{RegistrationMode(mode)});
     QCOMPARE(QFileInfo(QStringLiteral("Regtemp.reg")).isDir(), folderInThePlace);
     QCOMPARE(QFileInfo::exists(QStringLiteral("Regtemp.reg")), folderInThePlace);
 
     m_launcher->fail = true;
-    const StartupResult failed = RegisterStartup(mode, g_startDir);
+    const StartupResult failed = RegisterStartup(RegistrationMode(mode), startDir);
     QCOMPARE(failed.error, QStringLiteral("cannot start"));
 }
 
@@ -234,8 +226,8 @@ void TestRegister::linkInTheFilesPlace()
     f.write("precious");
     f.close();
     QVERIFY(QFile::link(victim, QStringLiteral("Regtemp.reg")));
-    g_startDir = QStringLiteral("C:\\Apps\\Q");
-    QVERIFY(RegisterStartup(0, g_startDir).ok);
+    const QString startDir = QStringLiteral("C:\\Apps\\Q");
+    QVERIFY(RegisterStartup(RegistrationMode::Unregister, startDir).ok);
     QCOMPARE(readAll(victim), QByteArray("precious"));
     QVERIFY(!QFileInfo(QStringLiteral("Regtemp.reg")).isSymLink());
     QCOMPARE(readAll(QStringLiteral("Regtemp.reg")), kHeader + "\"Quenrith\"=\"\"\r\n");
@@ -283,15 +275,15 @@ void TestRegister::entryNamesTheRunningProgram()
     if (inWorkingFolder == u"it")
         QVERIFY(QFile::copy(program, here));
     m_launcher->program = programKnown ? running : QString();
-    g_startDir = QDir::toNativeSeparators(m_env->workDir());
+    const QString startDir = QDir::toNativeSeparators(m_env->workDir());
 
-    QVERIFY(RegisterStartup(1, g_startDir).ok);
-    const QString expected = namesWorkingFolder ? g_startDir + QStringLiteral("\\quenrith.exe")
+    QVERIFY(RegisterStartup(RegistrationMode::Register, startDir).ok);
+    const QString expected = namesWorkingFolder ? startDir + QStringLiteral("\\quenrith.exe")
                                                 : QDir::toNativeSeparators(running);
     const QByteArray bytes = readAll(QStringLiteral("Regtemp.reg"));
     QCOMPARE(RegistrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
     if (namesWorkingFolder) // the file as it always was
-        QCOMPARE(bytes, RegistrationFileContent(1, g_startDir).value_or("<refused>"));
+        QCOMPARE(bytes, RegistrationFileContent(RegistrationMode::Register, startDir).value_or("<refused>"));
 }
 
 void TestRegister::valueReadBack_data()
@@ -313,12 +305,12 @@ void TestRegister::valueReadBack()
     QFETCH(QString, startDir);
     QFETCH(QString, program);
     QFETCH(QString, value);
-    QCOMPARE(RegistrationFileValue(RegistrationFileContent(1, startDir, program).value_or("<refused>")),
-             std::optional<QString>(value));
-    QCOMPARE(RegistrationFileValue(RegistrationFileContent(0, startDir, program).value_or("<refused>")),
-             std::optional<QString>(QString()));
-    QCOMPARE(RegistrationFileValue(RegistrationFileContent(2, startDir, program).value_or("<refused>")),
-             std::nullopt);
+    const auto valueFor = [&](RegistrationMode mode) {
+        return RegistrationFileValue(RegistrationFileContent(mode, startDir, program).value_or("<refused>"));
+    };
+    QCOMPARE(valueFor(RegistrationMode::Register), std::optional<QString>(value));
+    QCOMPARE(valueFor(RegistrationMode::Unregister), std::optional<QString>(QString()));
+    QCOMPARE(valueFor(RegistrationMode(2)), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestRegister)

@@ -27,7 +27,7 @@ struct HeldLauncher : StartupLauncher {
 
     bool needsRegistrationFile() const override { return false; }
     bool actsOnAnyThread() const override { return anyThread; }
-    StartupResult launch(const QString &, qint32) override
+    StartupResult launch(const QString &, RegistrationMode) override
     {
         thread = QThread::currentThread();
         go.acquire();
@@ -93,7 +93,7 @@ void TestRegistrationAside::resultToldOnTheMainThread()
     QFETCH(QString, told);
     m_launcher->fail = fail;
     PendingRegistration registration;
-    registration.start(1, QStringLiteral("/start"), recorder());
+    registration.start(RegistrationMode::Register, QStringLiteral("/start"), recorder());
     // Back before the launcher has acted: it waits to be let go.
     QVERIFY(m_told.isEmpty());
     m_launcher->go.release();
@@ -111,7 +111,7 @@ void TestRegistrationAside::ownerGoneWaitsForTheWork()
 {
     {
         PendingRegistration registration;
-        registration.start(1, QStringLiteral("/start"), recorder());
+        registration.start(RegistrationMode::Register, QStringLiteral("/start"), recorder());
         m_launcher->go.release();
     }
     QCOMPARE(m_launcher->launches.load(), 1);
@@ -123,7 +123,7 @@ void TestRegistrationAside::ownerGoneWaitsForTheWork()
 void TestRegistrationAside::endOfProgramWaits()
 {
     PendingRegistration registration;
-    registration.start(1, QStringLiteral("/start"), recorder());
+    registration.start(RegistrationMode::Register, QStringLiteral("/start"), recorder());
     m_launcher->go.release();
     PendingRegistration::finishAll(); // as the application object goes
     QCOMPARE(m_launcher->launches.load(), 1);
@@ -135,7 +135,7 @@ void TestRegistrationAside::mainThreadLauncherActsAtOnce()
     m_launcher->anyThread = false; // the registry editor's, started as a process of ours
     m_launcher->go.release();
     PendingRegistration registration;
-    registration.start(1, QStringLiteral("/start"), recorder());
+    registration.start(RegistrationMode::Register, QStringLiteral("/start"), recorder());
     QCOMPARE(m_told, QStringList{QStringLiteral("ok")});
     QCOMPARE(m_launcher->thread.load(), QThread::currentThread());
 }

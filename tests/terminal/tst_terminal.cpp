@@ -3,6 +3,7 @@
 
 #include "terminal/command_line.h"
 #include "tests/common/isolated_env.h"
+#include "tests/common/scoped_env.h"
 #include "terminal/print_mode.h"
 #include "core/tip_list.h"
 
@@ -286,7 +287,7 @@ void TestTerminal::run()
     QFETCH(QString, err);
 
     IsolatedEnv env;
-    qputenv("XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit());
+    const ScopedEnv data{{"XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit()}};
     QVERIFY(QDir().mkpath(env.path(QStringLiteral("prog"))));
     if (!programCopy.isNull()) {
         QFile f(env.path(QStringLiteral("prog/hadith.dat")));

@@ -3,7 +3,7 @@
 # writes nothing to a pipe from a Windows program, so the report goes to a
 # file first.
 # Usage: run_test.sh <program.exe> [arguments...]
-set -uo pipefail
+set -euo pipefail
 # Run on its own (ctest in the Windows tree), Wine's menu builder stays off
 # here too: nothing goes to the user's desktop menu.
 case ";${WINEDLLOVERRIDES:-};" in
@@ -12,7 +12,7 @@ case ";${WINEDLLOVERRIDES:-};" in
 esac
 report=$(mktemp "${TMPDIR:-/tmp}/quenrith-test.XXXXXX")
 trap 'rm -f "$report"' EXIT
-wine "$@" -o "$(winepath -w "$report"),txt" </dev/null
-rc=$?
+rc=0
+wine "$@" -o "$(winepath -w "$report"),txt" </dev/null || rc=$?
 cat "$report"
 exit "$rc"

@@ -44,7 +44,7 @@ void setValue(const QString &key, const QString &text)
 
 // Writes the registration file for C:\Apps\Q into the working folder, as
 // the program does before it starts the editor, and gives its path.
-QString writeRegistrationFile(qint32 mode)
+QString writeRegistrationFile(RegistrationMode mode)
 {
     QFile file(QStringLiteral("Regtemp.reg"));
     if (!file.open(QIODevice::WriteOnly))
@@ -60,11 +60,11 @@ struct Run {
     qint64 returnedAfterMs = 0;
 };
 
-Run runLauncher(const QString &editor, qint32 mode)
+Run runLauncher(const QString &editor, RegistrationMode mode)
 {
     Run run;
     RegistryEditorLauncher launcher(editor, testKeys());
-    launcher.setOutcomeReceiver([&run](qint32, const StartupResult &result) { run.outcome = result; });
+    launcher.setOutcomeReceiver([&run](RegistrationMode, const StartupResult &result) { run.outcome = result; });
     QElapsedTimer took;
     took.start();
     run.started = launcher.launch(writeRegistrationFile(mode), mode);
@@ -141,7 +141,7 @@ void TestRegistryLauncher::afterTheEditor()
     if (userBefore != QStringLiteral("<none>"))
         setValue(keys.userRun, userBefore);
 
-    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), mode);
+    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), RegistrationMode(mode));
     QVERIFY2(run.started.ok, qPrintable(run.started.error));
     QVERIFY(run.outcome);
     QCOMPARE(run.outcome->ok, ok);
@@ -155,7 +155,7 @@ void TestRegistryLauncher::editorThatCannotStart()
 {
     // Where the editor cannot start (it asks for rights the user lacks), the
     // user's own key still serves.
-    const Run run = runLauncher(QStringLiteral("C:\\no such folder\\regedit.exe"), 1);
+    const Run run = runLauncher(QStringLiteral("C:\\no such folder\\regedit.exe"), RegistrationMode::Register);
     QVERIFY(run.started.ok);
     QVERIFY(run.outcome);
     QVERIFY2(run.outcome->ok, qPrintable(run.outcome->error));
@@ -165,7 +165,7 @@ void TestRegistryLauncher::editorThatCannotStart()
 void TestRegistryLauncher::slowEditorDoesNotHoldTheCaller()
 {
     qputenv("FAKE_EDITOR_SECONDS", "3");
-    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), 1);
+    const Run run = runLauncher(QStringLiteral(QUENRITH_FAKE_EDITOR), RegistrationMode::Register);
     qunsetenv("FAKE_EDITOR_SECONDS");
     QVERIFY2(run.returnedAfterMs < 1000, qPrintable(QString::number(run.returnedAfterMs)));
     QVERIFY(run.outcome);

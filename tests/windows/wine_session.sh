@@ -1,8 +1,9 @@
+# shellcheck shell=bash
 # A Wine folder and an X server of their own for the Windows tests, both
 # removed at the end. Sourced by scripts/windows.sh and the Windows test
-# scripts; a script that finds WINEPREFIX and DISPLAY set uses those.
+# scripts, each of which sets -euo pipefail itself first; a script that
+# finds WINEPREFIX and DISPLAY set uses those.
 
-set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../common/x_windows.sh"
 
 # Quiet, and no offer to download Mono or Gecko, which nothing here uses.
@@ -29,7 +30,7 @@ wine_session_stop() {
     local saved
     for saved in "${WINE_SESSION_SAVED[@]}"; do
         case "$saved" in
-        *=*) export "$saved" ;;
+        *=*) export "${saved?}" ;;
         *) unset "$saved" ;;
         esac
     done
@@ -54,11 +55,11 @@ wine_session_start() {
     export HOME="$WINE_SESSION_TMP/home"
     unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
     mkdir -p "$HOME"
-    local attempt num
-    for attempt in $(seq 20); do
+    local num
+    for _ in $(seq 20); do
         num=$((200 + RANDOM % 800))
         [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
-        # -noreset: see tests/e2e/x_session.sh.
+        # -noreset: see tests/common/x_session.sh.
         Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         WINE_XVFB_PID=$!
         export DISPLAY=":$num"

@@ -1,11 +1,9 @@
-// What the copy command and the terminal print for a tip, the history of
-// tips shown in a run, and where the collection is read from.
+// Where the collection is read from: the user's own, the one named on the
+// command line, the one beside the program, and the Arabic text beside each.
 
 #include "core/collection_location.h"
 #include "tests/common/isolated_env.h"
-#include "core/tip_attribution.h"
-#include "core/tip_history.h"
-#include "core/tip_line.h"
+#include "tests/common/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +15,11 @@
 
 using namespace quenrith;
 
-class TestTipExtras : public QObject
+class TestCollectionLocation : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void attribution_data();
-    void attribution();
-
-    void history_data();
-    void history();
-    void historyIsBounded();
-
     void userCollectionPath_data();
     void userCollectionPath();
     void chooseCollectionPath_data();
@@ -37,97 +28,7 @@ private slots:
     void arabicCompanionPath();
 };
 
-void TestTipExtras::attribution_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("all three parts")
-        << "Smile.$Tirmidhi 1956*Abu Dharr" << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
-    QTest::newRow("spaces around the marks are trimmed")
-        << "  Smile. $ Tirmidhi 1956 * Abu Dharr " << "Smile.\nNarrated by Abu Dharr (Tirmidhi 1956)";
-    QTest::newRow("no narrator") << "Smile.$Tirmidhi 1956*" << "Smile.\n(Tirmidhi 1956)";
-    QTest::newRow("no source") << "Smile.$*Abu Dharr" << "Smile.\nNarrated by Abu Dharr";
-    QTest::newRow("saying only") << "Smile." << "Smile.";
-    QTest::newRow("$ and * with nothing after") << "Smile.$*" << "Smile.";
-    QTest::newRow("no saying") << "$Tirmidhi*Abu Dharr" << "Narrated by Abu Dharr (Tirmidhi)";
-    QTest::newRow("a * inside the narrator stays") << "S$src*A*B" << "S\nNarrated by A*B (src)";
-    QTest::newRow("right-to-left text")
-        << QStringLiteral("إنما الأعمال بالنيات$البخاري ١*عمر")
-        << QStringLiteral("إنما الأعمال بالنيات\nNarrated by عمر (البخاري ١)");
-    QTest::newRow("empty line") << "" << "";
-}
-
-void TestTipExtras::attribution()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, text);
-    QCOMPARE(TipWithAttribution(SplitTipLine(line)), text);
-}
-
-// Steps: a number records that tip as shown; "<" and ">" step back and
-// forward; the expected tip after each step follows in `after`.
-void TestTipExtras::history_data()
-{
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<bool>("canBack");
-    QTest::addColumn<bool>("canForward");
-
-    QTest::newRow("nothing shown") << "< >" << "0 0" << false << false;
-    QTest::newRow("one tip") << "5 <" << "5 5" << false << false;
-    QTest::newRow("back and forward") << "1 2 3 < < > " << "1 2 3 2 1 2" << true << true;
-    QTest::newRow("back past the first stays") << "4 7 < < <" << "4 7 4 4 4" << false << true;
-    QTest::newRow("forward past the last stays") << "4 7 < > >" << "4 7 4 7 7" << true << false;
-    QTest::newRow("a new tip after going back drops the ones ahead")
-        << "1 2 3 < < 9 < < >" << "1 2 3 2 1 9 1 1 9" << true << false;
-    // Seen 35, 42, 22, 40; back to 35, forward to 22; Next gives 17: back is 22.
-    QTest::newRow("back, forward, then a new tip")
-        << "35 42 22 40 < < < > > 17 <" << "35 42 22 40 22 42 35 42 22 17 22" << true << true;
-    QTest::newRow("the same tip twice in a row counts once") << "6 6 <" << "6 6 6" << false << false;
-    QTest::newRow("the tip on screen again after going back keeps the ones ahead")
-        << "1 2 < 1 >" << "1 2 1 1 2" << true << false;
-    QTest::newRow("the tip ahead shown anew replaces the rest")
-        << "1 2 3 < < 2 >" << "1 2 3 2 1 2 2" << true << false;
-}
-
-void TestTipExtras::history()
-{
-    QFETCH(QString, steps);
-    QFETCH(QString, after);
-    QFETCH(bool, canBack);
-    QFETCH(bool, canForward);
-
-    TipHistory h;
-    QStringList seen;
-    qint32 current = 0;
-    for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
-        if (step == u"<")
-            current = h.canGoBack() ? h.back() : current;
-        else if (step == u">")
-            current = h.canGoForward() ? h.forward() : current;
-        else
-            h.record(current = step.toInt());
-        seen << QString::number(current);
-    }
-    QCOMPARE(seen.join(u' '), after);
-    QCOMPARE(h.canGoBack(), canBack);
-    QCOMPARE(h.canGoForward(), canForward);
-}
-
-void TestTipExtras::historyIsBounded()
-{
-    TipHistory h;
-    for (qint32 i = 1; i <= qint32(TipHistory::kMaxEntries) + 5; ++i)
-        h.record(i);
-    QCOMPARE(h.size(), qsizetype(TipHistory::kMaxEntries));
-    qint32 first = 0;
-    while (h.canGoBack())
-        first = h.back();
-    QCOMPARE(first, 6); // the oldest five were dropped
-}
-
-void TestTipExtras::userCollectionPath_data()
+void TestCollectionLocation::userCollectionPath_data()
 {
     QTest::addColumn<QByteArray>("xdgDataHome");
     QTest::addColumn<QString>("expected"); // relative to HOME, or absolute
@@ -141,7 +42,7 @@ void TestTipExtras::userCollectionPath_data()
     QTest::newRow("dot-relative is ignored") << QByteArray("./share") << "~/.local/share/quenrith/hadith.dat";
 }
 
-void TestTipExtras::userCollectionPath()
+void TestCollectionLocation::userCollectionPath()
 {
 #if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
     QVERIFY(UserCollectionPath().isEmpty());
@@ -150,24 +51,18 @@ void TestTipExtras::userCollectionPath()
     QFETCH(QByteArray, xdgDataHome);
     QFETCH(QString, expected);
     IsolatedEnv env;
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    if (xdgDataHome.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", xdgDataHome);
-    const QString path = UserCollectionPath();
-    if (had)
-        qputenv("XDG_DATA_HOME", old);
-    else
-        qunsetenv("XDG_DATA_HOME");
+    QString path;
+    {
+        const ScopedEnv data{{"XDG_DATA_HOME", xdgDataHome}};
+        path = UserCollectionPath();
+    }
 
     if (expected.startsWith(u'~'))
         expected = QDir::homePath() + expected.mid(1);
     QCOMPARE(path, expected);
 }
 
-void TestTipExtras::chooseCollectionPath_data()
+void TestCollectionLocation::chooseCollectionPath_data()
 {
     QTest::addColumn<QString>("userCopy"); // what lies at the user's path
     QTest::addColumn<QString>("commandLine");
@@ -192,7 +87,7 @@ void TestTipExtras::chooseCollectionPath_data()
     QTest::newRow("the command line wins over the choice") << "none" << "mine.dat" << "command line" << "Arabic";
 }
 
-void TestTipExtras::chooseCollectionPath()
+void TestCollectionLocation::chooseCollectionPath()
 {
 #if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
     QSKIP("no user collection on this system");
@@ -202,8 +97,7 @@ void TestTipExtras::chooseCollectionPath()
     QFETCH(QString, expected);
     QFETCH(QString, stored);
     IsolatedEnv env;
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit());
+    const ScopedEnv data{{"XDG_DATA_HOME", env.path(QStringLiteral("data")).toLocal8Bit()}};
     const QString user = env.path(QStringLiteral("data/quenrith/hadith.dat"));
     QVERIFY(QDir().mkpath(env.path(QStringLiteral("data/quenrith"))));
     const QString real = env.path(QStringLiteral("real.dat"));
@@ -233,7 +127,6 @@ void TestTipExtras::chooseCollectionPath()
     if (stored == u"<real>")
         stored = real;
     const QString chosen = ChooseCollectionPath(commandLine, programDir, stored);
-    qputenv("XDG_DATA_HOME", old);
 
     if (expected == u"user")
         QCOMPARE(chosen, user);
@@ -248,7 +141,7 @@ void TestTipExtras::chooseCollectionPath()
 #endif
 }
 
-void TestTipExtras::arabicCompanionPath_data()
+void TestCollectionLocation::arabicCompanionPath_data()
 {
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("arabic");
@@ -267,12 +160,12 @@ void TestTipExtras::arabicCompanionPath_data()
 #endif
 }
 
-void TestTipExtras::arabicCompanionPath()
+void TestCollectionLocation::arabicCompanionPath()
 {
     QFETCH(QString, collection);
     QFETCH(QString, arabic);
     QCOMPARE(ArabicCompanionPath(collection), arabic);
 }
 
-QTEST_GUILESS_MAIN(TestTipExtras)
-#include "tst_tip_extras.moc"
+QTEST_GUILESS_MAIN(TestCollectionLocation)
+#include "tst_collection_location.moc"

@@ -1,7 +1,7 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests: a private X server, a scratch HOME and
-# working directory, and waiting for windows. Sourced by the test scripts.
-
-set -euo pipefail
+# working directory, and waiting for windows. Sourced by the test scripts,
+# each of which sets -euo pipefail itself first.
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quenrith-e2e.XXXXXX")
 export HOME="$E2E_TMP/home"
@@ -56,11 +56,11 @@ fail_with_output() {
 # Starts Xvfb on a free display and exports DISPLAY.
 start_x() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-    local attempt num
+    local num
     # A display number of its own, picked at random from a wide range: a
     # server that another test is just shutting down removes its socket
     # file on the way out, and must not take ours with it.
-    for attempt in $(seq 20); do
+    for _ in $(seq 20); do
         num=$((200 + RANDOM % 800))
         [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
         # -noreset: by default the server resets when its last client goes
@@ -82,18 +82,32 @@ start_x() {
     fail "Xvfb did not start"
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../common/x_windows.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/x_windows.sh"
 
 # Real key presses (XTEST) to the focused window.
 press() { xdotool key --delay 80 "$@"; sleep 0.3; }
 
 focus_window() { xdotool windowfocus --sync "$1"; sleep 0.2; }
 
+# A window's place and size on the screen, in X, Y, WIDTH and HEIGHT.
+# Usage: window_geometry <window id>
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+}
+
+# Clicks a control given in the window's twips: the window is scaled alike in
+# both directions, so its width in pixels against its width in twips gives
+# the scale. Usage: click_twips <window id> <client width in twips> <x> <y>
+click_twips() {
+    window_geometry "$1"
+    xdotool mousemove $((X + $3 * WIDTH / $2)) $((Y + $4 * WIDTH / $2)) sleep 0.1 click 1
+    sleep 0.3
+}
+
 # Clicks the main window's "Help!" button, at 4830, 1560 (1215 x 375) in a
 # 6075-twip window. Usage: click_help <main window id>
 click_help() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    window_geometry "$1"
     xdotool mousemove $((X + 5437 * WIDTH / 6075)) $((Y + 1747 * WIDTH / 6075)) click 1
 }
 
