@@ -62,6 +62,7 @@ public:
 
     StartupResult launch(const QString &regFile, RegistrationMode mode) override;
     bool needsRegistrationFile() const override { return false; }
+    bool actsOnAnyThread() const override { return true; }
 
     // The entry's full path, as launch() would use it now.
     QString entryPath() const;

@@ -39,6 +39,9 @@ public:
     // The program that is running (a path), which the entry names when the
     // working folder does not hold it; empty when not known.
     virtual QString runningProgram() const { return {}; }
+    // Whether launch() may run on a thread other than the main one (it
+    // only reads and writes files).
+    virtual bool actsOnAnyThread() const { return false; }
 };
 
 // Where the registry keeps the programs that start at login: for every user

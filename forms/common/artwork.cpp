@@ -1,6 +1,7 @@
 #include "forms/common/artwork.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QIconEngine>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThreadPool>
 
 #ifdef QUENRITH_HAVE_SVG
 #include <QSvgRenderer>
@@ -161,5 +163,22 @@ QPixmap splashBanner(const QSize &size, qreal devicePixelRatio)
 }
 
 #endif
+
+void loadImagePluginsAside()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    // Asked for a named format with format detection on, the reader loads
+    // every plugin to learn whether one claims it. Plugins are loaded under
+    // Qt's own lock, and the global pool is waited for before the program
+    // ends.
+    QThreadPool::globalInstance()->start([] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing, "png").canRead();
+    });
+}
 
 } // namespace quenrith::artwork

@@ -14,4 +14,10 @@ QIcon helpIcon();    // the help window's icon
 // the given device pixel ratio.
 QPixmap splashBanner(const QSize &size, qreal devicePixelRatio);
 
+// Loads Qt's image plugins on a worker thread, once. A style that draws a
+// frame from one of its own pictures (Fusion's group box does) has every
+// plugin loaded and asked about it first; done beforehand, the first paint
+// of the main window no longer waits for that.
+void loadImagePluginsAside();
+
 } // namespace quenrith::artwork

@@ -1,6 +1,7 @@
 #include "forms/common/window_base.h"
 
 #include "forms/common/accessibility.h"
+#include "forms/common/artwork.h"
 #include "forms/common/focus_ring.h"
 #include "lifetime/program_lifetime.h"
 
@@ -17,6 +18,8 @@ Form::Form(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
     accessibility::install();
     accessibility::renew(this);
     new FocusRing(this);
+    // Under way while the first window is built, not when it is painted.
+    artwork::loadImagePluginsAside();
 }
 
 Form::~Form() { ProgramLifetime::formDestroyed(); }

@@ -229,10 +229,11 @@ void frmTip::Form_Load(const Settings::Snapshot &settings)
     if (!problem.isEmpty()) {
         QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
     } else if (settings.firstTime && settings.showAtStartup != StartAtLogin::Off) {
-        const StartupResult registered = RegisterStartup(RegistrationMode::Register, m_module1.StartDir);
-        if (!registered.ok)
-            qWarning("quenrith: could not register to start at login: %s",
-                     qUtf8Printable(registered.error));
+        // Written while the window is built and shown, not before.
+        m_registration.start(RegistrationMode::Register, m_module1.StartDir, [](const StartupResult &registered) {
+            if (!registered.ok)
+                qWarning("quenrith: could not register to start at login: %s", qUtf8Printable(registered.error));
+        });
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/next_tip.h"
 #include "core/tip_list.h"
 #include "settings/settings.h"
+#include "startup/registration_aside.h"
 
 #include <QStringList>
 
@@ -198,7 +199,8 @@ private:
     bool m_showingAgain = false;
     LoadResult m_lastLoad;
     Module1 m_module1;
-    QStringList m_saveFailures; // said to the user as the window unloads
+    QStringList m_saveFailures;         // said to the user as the window unloads
+    PendingRegistration m_registration; // the first run's, written aside
 };
 
 } // namespace quenrith

@@ -100,6 +100,8 @@ void show(QPlainTextEdit *box, const Shown &tip)
     watchColours(box);
     box->document()->clear();
     QTextCursor cursor(box->document());
+    // One change for the whole tip: laid out once, not after each paragraph.
+    cursor.beginEditBlock();
     QTextCharFormat gap;
     gap.setProperty(QTextFormat::FontSizeAdjustment, kGapSize);
     if (!tip.arabic.isEmpty()) {
@@ -113,6 +115,7 @@ void show(QPlainTextEdit *box, const Shown &tip)
         format.setForeground(referenceColor(box->palette()));
         addParagraph(cursor, boxText(tip.reference), format, true);
     }
+    cursor.endEditBlock();
     // The caret at the start, as a new text leaves it.
     box->setTextCursor(QTextCursor(box->document()));
     arabic_font::warnIfUndrawable(box->window(), tip.arabic + tip.saying + tip.reference);
