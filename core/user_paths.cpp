@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <vector>
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <pwd.h>
 #include <unistd.h>
@@ -35,8 +37,13 @@ QString HomeFolder()
 #ifdef QUENRITH_XDG_PATHS
     QString home = absoluteFromEnvironment("HOME");
     if (home.isEmpty()) {
-        if (const passwd *account = ::getpwuid(::getuid());
-            account && account->pw_dir && account->pw_dir[0] == '/')
+        // The reentrant form: the autostart entry may be written on a worker
+        // thread while the windows look up the same folder.
+        passwd entry{};
+        passwd *account = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account
+            && account->pw_dir && account->pw_dir[0] == '/')
             home = QDir::cleanPath(PathFromNative(account->pw_dir));
     }
     return home;
