@@ -62,7 +62,7 @@ int xConnectionSocket()
 
 } // namespace
 
-QString XServerNamePart(int connectedSocket)
+QString xServerNamePart(int connectedSocket)
 {
 #ifdef Q_OS_UNIX
     if (connectedSocket < 0)
@@ -106,7 +106,7 @@ QString XServerNamePart(int connectedSocket)
 #endif
 }
 
-QString XDisplayNamePart(const QString &display)
+QString xDisplayNamePart(const QString &display)
 {
     // [protocol/][host]:number[.screen]
     static const QRegularExpression spelled(QStringLiteral("^(?:([^/]*)/)?(.*?):(\\d+)(?:\\.\\d+)?$"));
@@ -123,7 +123,7 @@ QString XDisplayNamePart(const QString &display)
     return fileNamePart(host) + u'_' + number;
 }
 
-QString WaylandDisplayNamePart()
+QString waylandDisplayNamePart()
 {
     const QString display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -140,15 +140,15 @@ QString WaylandDisplayNamePart()
     return pathDigest(QStringLiteral("wayland-"), QFile::encodeName(socket.filePath()));
 }
 
-QString DisplayNamePart(const QString &platform)
+QString displayNamePart(const QString &platform)
 {
     QString part;
     if (platform == u"xcb") {
-        part = XServerNamePart(xConnectionSocket());
+        part = xServerNamePart(xConnectionSocket());
         if (part.isEmpty())
-            part = XDisplayNamePart(qEnvironmentVariable("DISPLAY"));
+            part = xDisplayNamePart(qEnvironmentVariable("DISPLAY"));
     } else if (platform.startsWith(u"wayland")) {
-        part = WaylandDisplayNamePart();
+        part = waylandDisplayNamePart();
     } else {
         // Off screen, or a platform with one screen of its own.
         part = fileNamePart(platform);

@@ -19,15 +19,15 @@ namespace quenrith {
 // The part of the running copy's name for the display of `platform` (as
 // QGuiApplication::platformName() says it); the platform itself where it
 // has no display of its own (off screen).
-QString DisplayNamePart(const QString &platform);
+QString displayNamePart(const QString &platform);
 
 // The X server a connected socket reaches; empty when it is not a socket.
-QString XServerNamePart(int connectedSocket);
+QString xServerNamePart(int connectedSocket);
 // The X display as written (in $DISPLAY), for when Qt's connection cannot
 // be asked.
-QString XDisplayNamePart(const QString &display);
+QString xDisplayNamePart(const QString &display);
 // The Wayland display of this environment ($WAYLAND_DISPLAY, in
 // $XDG_RUNTIME_DIR unless an absolute path).
-QString WaylandDisplayNamePart();
+QString waylandDisplayNamePart();
 
 } // namespace quenrith

@@ -36,8 +36,8 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
 {
     quenrith::TipRandom random;
     random.seedFromClock();
-    return quenrith::RunInTerminal(commandLine, quenrith::ProgramFolder(), quenrith::OutputStream(),
-                                   quenrith::ErrorStream(),
+    return quenrith::runInTerminal(commandLine, quenrith::programFolder(), quenrith::outputStream(),
+                                   quenrith::errorStream(),
                                    [&random] { return random.next(); });
 }
 
@@ -45,9 +45,9 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
 // would see that (a Windows program started from Explorer).
 void tellUser(const QStringList &lines)
 {
-    if (quenrith::ErrorOutputIsSeen()) {
+    if (quenrith::errorOutputIsSeen()) {
         for (const QString &line : lines)
-            quenrith::WriteText(quenrith::ErrorStream(), line + u'\n');
+            quenrith::writeText(quenrith::errorStream(), line + u'\n');
         return;
     }
 #ifdef Q_OS_WIN
@@ -87,8 +87,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
     if (type == QtFatalMsg) {
         std::fputs("quenrith: no graphical session was found (no X display or Wayland compositor "
                    "could be reached); Quenrith needs one to show its windows.\n",
-                   quenrith::ErrorStream());
-        std::fflush(quenrith::ErrorStream());
+                   quenrith::errorStream());
+        std::fflush(quenrith::errorStream());
         std::_Exit(1);
     }
     if (g_qtMessages)
@@ -99,15 +99,15 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
 
 int main(int argc, char *argv[])
 {
-    quenrith::MakeStandardStreamsValid();
+    quenrith::makeStandardStreamsValid();
 
     // Read before any display is opened, so that a mistake is told as one
     // with or without a display; the toolkit's own options are passed over.
-    const QStringList arguments = quenrith::ArgumentsFromNative(argc, argv);
-    const quenrith::CommandLine commandLine = quenrith::ParseCommandLine(arguments);
+    const QStringList arguments = quenrith::argumentsFromNative(argc, argv);
+    const quenrith::CommandLine commandLine = quenrith::parseCommandLine(arguments);
     if (commandLine.mode == quenrith::CommandLine::Mode::Error)
         return commandLineError(commandLine);
-    if (quenrith::RunsInTerminal(commandLine.mode)) {
+    if (quenrith::runsInTerminal(commandLine.mode)) {
         QCoreApplication app(argc, argv);
         return runInTerminal(commandLine);
     }
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     }
     // The error output only: no box in the way of the window.
     if (!runningCopy.problem().isEmpty())
-        quenrith::WriteText(quenrith::ErrorStream(), QStringLiteral("quenrith: %1\n").arg(runningCopy.problem()));
+        quenrith::writeText(quenrith::errorStream(), QStringLiteral("quenrith: %1\n").arg(runningCopy.problem()));
     QObject::connect(&runningCopy, &quenrith::RunningCopy::raiseRequested, &app, &quenrith::bringProgramForward);
     QObject::connect(&runningCopy, &quenrith::RunningCopy::collectionRequested, &app,
                      &quenrith::showCollectionFromLaterStart);
@@ -154,13 +154,13 @@ int main(int argc, char *argv[])
     quenrith::setStartupOutcomeReceiver([](quenrith::RegistrationMode mode, const quenrith::StartupResult &result) {
         if (result.ok)
             return;
-        quenrith::WarnUser(nullptr, (mode == quenrith::RegistrationMode::Register
+        quenrith::warnUser(nullptr, (mode == quenrith::RegistrationMode::Register
                                          ? QStringLiteral("Quenrith could not set itself to start at login: %1")
                                          : QStringLiteral("Quenrith could not stop starting at login: %1"))
                                         .arg(result.error));
     });
     // A signal, a logout or a quit closes the windows the normal way.
-    quenrith::InstallSessionEnd(app);
+    quenrith::installSessionEnd(app);
 
     quenrith::ProgramStart start;
     start.start();

@@ -75,7 +75,7 @@ QByteArray pathBytes(const QString &path)
 #ifdef Q_OS_WIN
     return path.toUtf8();
 #else
-    return NativePath(path); // a handle of this copy means nothing to the other
+    return nativePath(path); // a handle of this copy means nothing to the other
 #endif
 }
 
@@ -84,7 +84,7 @@ QString pathFromBytes(const QByteArray &bytes)
 #ifdef Q_OS_WIN
     return QString::fromUtf8(bytes);
 #else
-    return PathFromNative(bytes);
+    return pathFromNative(bytes);
 #endif
 }
 
@@ -300,7 +300,7 @@ RunningCopy::RunningCopy(const QString &name, const QString &problem, QObject *p
 
 RunningCopy::~RunningCopy() { stopListening(); }
 
-QString RunningCopy::displayPart(const QString &platform) { return DisplayNamePart(platform); }
+QString RunningCopy::displayPart(const QString &platform) { return displayNamePart(platform); }
 
 QString RunningCopy::serverName(const QString &app, QString *problem)
 {

@@ -45,7 +45,7 @@ std::FILE *consoleStream()
 
 } // namespace
 
-void MakeStandardStreamsValid()
+void makeStandardStreamsValid()
 {
 #ifdef Q_OS_UNIX
     for (int fd = 0; fd <= 2; ++fd) {
@@ -81,10 +81,10 @@ void MakeStandardStreamsValid()
 #endif
 }
 
-std::FILE *OutputStream() { return g_output ? g_output : stdout; }
-std::FILE *ErrorStream() { return g_errors ? g_errors : stderr; }
+std::FILE *outputStream() { return g_output ? g_output : stdout; }
+std::FILE *errorStream() { return g_errors ? g_errors : stderr; }
 
-bool ErrorOutputIsSeen()
+bool errorOutputIsSeen()
 {
 #ifdef Q_OS_WIN
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);

@@ -15,16 +15,16 @@ namespace quenrith {
 // before anything opens a file. On Windows, where a program with windows
 // starts with no console, the streams it was not given go to the console of
 // the program that started it, if there is one (a command prompt).
-void MakeStandardStreamsValid();
+void makeStandardStreamsValid();
 
 // The output and the error output, as made valid above: stdout and stderr,
 // except on Windows where they were found on the starter's console.
-std::FILE *OutputStream();
-std::FILE *ErrorStream();
+std::FILE *outputStream();
+std::FILE *errorStream();
 
 // Whether what is written to the error output reaches anyone: on Windows
 // not when started from Explorer or a shortcut, with no console and no
 // redirection; always elsewhere.
-bool ErrorOutputIsSeen();
+bool errorOutputIsSeen();
 
 } // namespace quenrith

@@ -286,8 +286,8 @@ int next(qint32 tips, qint64 steps)
     qint32 index = 0;
     auto t0 = Clock::now();
     for (qint64 s = 0; s < steps; ++s) {
-        index = NextOrderedIndex(index, list.count());
-        sum += SplitTipLine(list.item(index)).saying.size();
+        index = nextOrderedIndex(index, list.count());
+        sum += splitTipLine(list.item(index)).saying.size();
     }
     const double ordered = double(nsSince(t0)) / double(steps);
 
@@ -295,8 +295,8 @@ int next(qint32 tips, qint64 steps)
     random.seed(11);
     t0 = Clock::now();
     for (qint64 s = 0; s < steps; ++s) {
-        index = NextRandomIndex(random.next(), list.count());
-        sum += SplitTipLine(list.item(index)).saying.size();
+        index = nextRandomIndex(random.next(), list.count());
+        sum += splitTipLine(list.item(index)).saying.size();
     }
     const double atRandom = double(nsSince(t0)) / double(steps);
     std::printf("%.1f %.1f %lld\n", ordered, atRandom, static_cast<long long>(sum));

@@ -1,5 +1,5 @@
 #pragma once
-// Where the streaming reader (ForEachLine, CountLines) takes its bytes
+// Where the streaming reader (forEachLine, countLines) takes its bytes
 // from: the collection's file, opened as a regular file, or bytes in memory
 // for tests. Private to the core.
 

@@ -29,12 +29,12 @@ QString inProgramFolder(const QString &programDir, const QString &name)
 
 } // namespace
 
-QString UserCollectionPath()
+QString userCollectionPath()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    QString base = PathFromNative(qgetenv("XDG_DATA_HOME"));
+    QString base = pathFromNative(qgetenv("XDG_DATA_HOME"));
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        const QString home = HomeFolder(); // a relative HOME does not count either
+        const QString home = homeFolder(); // a relative HOME does not count either
         if (home.isEmpty())
             return {};
         base = home + QStringLiteral("/.local/share");
@@ -45,26 +45,26 @@ QString UserCollectionPath()
 #endif
 }
 
-QString BundledCollectionPath(const QString &programDir, bool arabic)
+QString bundledCollectionPath(const QString &programDir, bool arabic)
 {
     return inProgramFolder(programDir, arabic ? QStringLiteral("hadith") + kArabicSuffix + QStringLiteral(".dat")
                                               : kFileName);
 }
 
-QString ChooseCollectionPath(const QString &commandLineFile, const QString &programDir,
+QString chooseCollectionPath(const QString &commandLineFile, const QString &programDir,
                              const QString &storedChoice)
 {
     if (!commandLineFile.isEmpty())
         return QFileInfo(commandLineFile).absoluteFilePath();
     const QString choice = storedChoice.trimmed();
     if (choice.compare(kEnglishChoice, Qt::CaseInsensitive) == 0)
-        return BundledCollectionPath(programDir, false);
+        return bundledCollectionPath(programDir, false);
     if (choice.compare(kArabicChoice, Qt::CaseInsensitive) == 0)
-        return BundledCollectionPath(programDir, true);
+        return bundledCollectionPath(programDir, true);
     // A relative path would depend on where the program was started from.
     if (!choice.isEmpty() && QDir::isAbsolutePath(choice))
         return QDir::cleanPath(choice);
-    const QString user = UserCollectionPath();
+    const QString user = userCollectionPath();
     // A folder, a pipe or a dangling link there is not a collection: the one
     // beside the program is read instead. An unreadable file is chosen, so
     // the window says why it cannot be read.
@@ -74,7 +74,7 @@ QString ChooseCollectionPath(const QString &commandLineFile, const QString &prog
     return inProgramFolder(programDir, kFileName);
 }
 
-QString ArabicCompanionPath(const QString &collectionPath)
+QString arabicCompanionPath(const QString &collectionPath)
 {
     if (collectionPath.isEmpty())
         return {};

@@ -12,7 +12,7 @@ namespace quenrith {
 // when XDG_DATA_HOME is unset, empty or relative (the XDG rules say a
 // relative path is to be ignored). Empty where there is no such place
 // (Windows).
-QString UserCollectionPath();
+QString userCollectionPath();
 
 // What the stored "Collection" choice says for the two bundled collections;
 // anything else that is an absolute path names the user's own file.
@@ -21,7 +21,7 @@ inline const QString kArabicChoice = QStringLiteral("Arabic");
 
 // A bundled collection in the program's folder: hadith.dat, or the Arabic
 // original hadith-ar.dat. Empty when `programDir` is.
-QString BundledCollectionPath(const QString &programDir, bool arabic);
+QString bundledCollectionPath(const QString &programDir, bool arabic);
 
 // The file to read: `commandLineFile` made absolute when given; else what
 // `storedChoice` names (a bundled collection, or an absolute path); else the
@@ -29,12 +29,12 @@ QString BundledCollectionPath(const QString &programDir, bool arabic);
 // `programDir`/hadith.dat (on Windows `programDir`\hadith.dat, as Windows
 // writes it). Empty when `programDir` is needed and empty: never the
 // working folder.
-QString ChooseCollectionPath(const QString &commandLineFile, const QString &programDir,
+QString chooseCollectionPath(const QString &commandLineFile, const QString &programDir,
                              const QString &storedChoice = QString());
 
 // Where the Arabic of a collection lies: "<name>-ar.<suffix>" beside it
 // (hadith-ar.dat for hadith.dat). Empty for a file that is itself the
 // Arabic one, or for an empty path.
-QString ArabicCompanionPath(const QString &collectionPath);
+QString arabicCompanionPath(const QString &collectionPath);
 
 } // namespace quenrith

@@ -318,18 +318,18 @@ LoadResult countLines(FileInput &input, qint64 enough, qint64 &count)
 
 } // namespace
 
-LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine)
+LoadResult forEachLine(const QString &sFile, const LineHandler &onLine)
 {
     return withFileInput(sFile, [&](FileInput &input) { return LineStream(input, onLine, kStreamBuffer).run(); });
 }
 
-LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count)
+LoadResult countLines(const QString &sFile, qint64 enough, qint64 &count)
 {
     count = 0;
     return withFileInput(sFile, [&](FileInput &input) { return countLines(input, enough, count); });
 }
 
-LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes)
+LoadResult forEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes)
 {
     MemoryInput input(bytes);
     return LineStream(input, onLine, bufferBytes).run();

@@ -41,15 +41,15 @@ public:
 // returns false. Fails as LoadTips does; a read error part way through is
 // Unreadable, after the lines before it were handed over.
 using LineHandler = std::function<bool(LineSource &line, TipList::Encoding encoding)>;
-LoadResult ForEachLine(const QString &sFile, const LineHandler &onLine);
+LoadResult forEachLine(const QString &sFile, const LineHandler &onLine);
 // The same over bytes in memory, read into a buffer of `bufferBytes`, so
 // that tests reach the buffer's edges with small inputs.
-LoadResult ForEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes);
+LoadResult forEachLine(const QByteArray &bytes, const LineHandler &onLine, qsizetype bufferBytes);
 
 // Counts the lines of the collection at `sFile` as LoadTips would split
 // them, reading a piece at a time: the file is never held. Stops once the
 // count passes `enough`, with `count` then enough + 1. Fails as LoadTips
 // does.
-LoadResult CountLines(const QString &sFile, qint64 enough, qint64 &count);
+LoadResult countLines(const QString &sFile, qint64 enough, qint64 &count);
 
 } // namespace quenrith

@@ -82,7 +82,7 @@ QByteArray cleanBytes(const QByteArray &bytes)
 
 } // namespace
 
-QString PathFromNative(const QByteArray &bytes)
+QString pathFromNative(const QByteArray &bytes)
 {
 #ifdef Q_OS_LINUX
     if (isText(bytes) || bytes.contains('\0'))
@@ -112,7 +112,7 @@ QString PathFromNative(const QByteArray &bytes)
 #endif
 }
 
-QByteArray NativePath(const QString &path)
+QByteArray nativePath(const QString &path)
 {
 #ifdef Q_OS_LINUX
     qsizetype length = 0;
@@ -123,7 +123,7 @@ QByteArray NativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString ShownPath(const QString &path)
+QString shownPath(const QString &path)
 {
 #ifdef Q_OS_LINUX
     qsizetype length = 0;
@@ -134,7 +134,7 @@ QString ShownPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-bool IsHeldPath(const QString &path)
+bool isHeldPath(const QString &path)
 {
 #ifdef Q_OS_LINUX
     qsizetype length = 0;
@@ -145,7 +145,7 @@ bool IsHeldPath(const QString &path)
 #endif
 }
 
-QString PathFromShown(const QString &path)
+QString pathFromShown(const QString &path)
 {
 #ifdef Q_OS_LINUX
     if (!path.startsWith(u'/') || !path.contains(QChar::ReplacementCharacter) || QFileInfo::exists(path))
@@ -176,7 +176,7 @@ QString PathFromShown(const QString &path)
             return path;
         at = (at == "/" ? at : at + '/') + match;
     }
-    return PathFromNative(at);
+    return pathFromNative(at);
 #else
     return path;
 #endif

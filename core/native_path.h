@@ -17,23 +17,23 @@ namespace quenrith {
 // bytes are decoded as Qt decodes them; other bytes that name nothing
 // there are decoded too, as they cannot be reached anyway. A relative path
 // is made absolute first, when it is not text.
-QString PathFromNative(const QByteArray &bytes);
+QString pathFromNative(const QByteArray &bytes);
 
 // The bytes `path` stands for: the original ones behind a handle.
-QByteArray NativePath(const QString &path);
+QByteArray nativePath(const QString &path);
 
 // `path` as the user knows it, with native separators: the original name
 // behind a handle.
-QString ShownPath(const QString &path);
+QString shownPath(const QString &path);
 
 // Whether `path` goes through such a handle: good for this run only, never
 // to be stored.
-bool IsHeldPath(const QString &path);
+bool isHeldPath(const QString &path);
 
 // A path as a file dialog gives it, each name decoded with U+FFFD where it
 // is not text, to one that reaches the file: a name that is not there is
 // matched against the folder's entries as they read decoded, when exactly
 // one does. `path` itself when it is there, or cannot be matched.
-QString PathFromShown(const QString &path);
+QString pathFromShown(const QString &path);
 
 } // namespace quenrith

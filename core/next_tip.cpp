@@ -7,7 +7,7 @@
 
 namespace quenrith {
 
-qint32 NextRandomIndex(float r, qint32 count)
+qint32 nextRandomIndex(float r, qint32 count)
 {
     const double pick = std::floor(double(r) * double(count) + 1.0);
     // r below 1 keeps the pick within 1..count; the clamp only guards a
@@ -17,7 +17,7 @@ qint32 NextRandomIndex(float r, qint32 count)
     return pick > double(count) ? count : qint32(pick);
 }
 
-qint32 NextOrderedIndex(qint32 current, qint32 count)
+qint32 nextOrderedIndex(qint32 current, qint32 count)
 {
     const qint64 next = qint64(current) + 1;
     if (next > count || next > INT_MAX)
@@ -27,7 +27,7 @@ qint32 NextOrderedIndex(qint32 current, qint32 count)
     return qint32(next);
 }
 
-qint32 DisplayIndex(qint32 index, qint32 count)
+qint32 displayIndex(qint32 index, qint32 count)
 {
     return (index >= 1 && index <= count) ? index : 1;
 }

@@ -88,12 +88,12 @@ QByteArray ownLinkTarget(const QByteArray &path)
 
 } // namespace
 
-FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes)
+FileWriteResult writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
-    return WriteFileReplacing(path, bytes, LinkHandling::Replace);
+    return writeFileReplacing(path, bytes, LinkHandling::Replace);
 }
 
-void RemoveLeftTemporaries(const QString &path, LinkHandling links)
+void removeLeftTemporaries(const QString &path, LinkHandling links)
 {
 #ifdef Q_OS_UNIX
     QByteArray target = QFile::encodeName(path);
@@ -129,7 +129,7 @@ void RemoveLeftTemporaries(const QString &path, LinkHandling links)
 #endif
 }
 
-FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes, LinkHandling links)
+FileWriteResult writeFileReplacing(const QString &path, const QByteArray &bytes, LinkHandling links)
 {
 #ifdef Q_OS_UNIX
     QByteArray target = QFile::encodeName(path);

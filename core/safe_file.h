@@ -19,7 +19,7 @@ struct FileWriteResult {
     QString error; // what went wrong, for the user, when !ok
 };
 
-FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes);
+FileWriteResult writeFileReplacing(const QString &path, const QByteArray &bytes);
 
 // What a link under the name stands for.
 enum class LinkHandling {
@@ -28,12 +28,12 @@ enum class LinkHandling {
                // folder of their own: that file is replaced in its folder,
                // its permission bits kept, and the link stays
 };
-FileWriteResult WriteFileReplacing(const QString &path, const QByteArray &bytes, LinkHandling links);
+FileWriteResult writeFileReplacing(const QString &path, const QByteArray &bytes, LinkHandling links);
 
 // A save killed after its fresh file got a name leaves that file behind
 // (where the file system cannot make a file without a name, from the start
 // of the write). Removes such files of ours for `path`; only for a file
 // whose saves are locked against each other, with the lock held.
-void RemoveLeftTemporaries(const QString &path, LinkHandling links);
+void removeLeftTemporaries(const QString &path, LinkHandling links);
 
 } // namespace quenrith

@@ -2,7 +2,7 @@
 
 namespace quenrith {
 
-QString TipAttributionLine(const TipParts &parts)
+QString tipAttributionLine(const TipParts &parts)
 {
     const QString narrator = parts.narrator.trimmed();
     const QString source = parts.source.trimmed();
@@ -17,10 +17,10 @@ QString TipAttributionLine(const TipParts &parts)
     return line;
 }
 
-QString TipWithAttribution(const TipParts &parts)
+QString tipWithAttribution(const TipParts &parts)
 {
     const QString saying = parts.saying.trimmed();
-    const QString attribution = TipAttributionLine(parts);
+    const QString attribution = tipAttributionLine(parts);
     if (attribution.isEmpty())
         return saying;
     if (saying.isEmpty())

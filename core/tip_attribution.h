@@ -11,10 +11,10 @@ namespace quenrith {
 
 // The attribution line alone: "Narrated by N (S)", "Narrated by N" or "(S)"
 // as the parts allow, empty when the tip has neither. Parts are trimmed.
-QString TipAttributionLine(const TipParts &parts);
+QString tipAttributionLine(const TipParts &parts);
 
 // The saying, trimmed, and the attribution line below it when there is one,
 // joined by "\n".
-QString TipWithAttribution(const TipParts &parts);
+QString tipWithAttribution(const TipParts &parts);
 
 } // namespace quenrith

@@ -251,7 +251,7 @@ Range trimmed(const Access &line, Encoding encoding, Range r)
     return r;
 }
 
-// The split of SplitTipLine: the saying before the first "$", the source up
+// The split of splitTipLine: the saying before the first "$", the source up
 // to the first "*" after it, the narrator after that "*".
 struct ByteParts {
     Range saying, source, narrator;
@@ -378,7 +378,7 @@ bool TipOutput::flush()
     return !m_failed;
 }
 
-bool IsBlankLine(QByteArrayView line, TipList::Encoding encoding)
+bool isBlankLine(QByteArrayView line, TipList::Encoding encoding)
 {
     // Most lines start with a letter: ASCII past the space is never blank.
     if (!line.isEmpty() && uchar(line[0]) > ' ' && uchar(line[0]) < 0x80)
@@ -388,43 +388,43 @@ bool IsBlankLine(QByteArrayView line, TipList::Encoding encoding)
     return isBlank(ViewAccess{line}, encoding);
 }
 
-bool IsBlankLine(LineSource &line, TipList::Encoding encoding)
+bool isBlankLine(LineSource &line, TipList::Encoding encoding)
 {
     if (!line.whole().isNull() || line.size() == 0)
-        return IsBlankLine(line.whole(), encoding);
+        return isBlankLine(line.whole(), encoding);
     if (encoding == Encoding::SystemAnsi)
-        return IsBlankLine(QByteArrayView(line.copy()), encoding);
+        return isBlankLine(QByteArrayView(line.copy()), encoding);
     return isBlank(SourceAccess{line}, encoding);
 }
 
-void AppendPrintedTip(QByteArrayView line, TipList::Encoding encoding, TipOutput &out)
+void appendPrintedTip(QByteArrayView line, TipList::Encoding encoding, TipOutput &out)
 {
     if (encoding == Encoding::SystemAnsi) {
         // An ANSI code page may take two bytes a character: decoded whole.
-        out.append(QByteArrayView(TipWithAttribution(SplitTipLine(TipList::decode(line, encoding))).toUtf8()));
+        out.append(QByteArrayView(tipWithAttribution(splitTipLine(TipList::decode(line, encoding))).toUtf8()));
         out.append('\n');
         return;
     }
     appendPrinted(ViewAccess{line}, encoding, out);
 }
 
-void AppendPrintedTip(LineSource &line, TipList::Encoding encoding, TipOutput &out)
+void appendPrintedTip(LineSource &line, TipList::Encoding encoding, TipOutput &out)
 {
     if (!line.whole().isNull() || line.size() == 0) {
-        AppendPrintedTip(line.whole(), encoding, out);
+        appendPrintedTip(line.whole(), encoding, out);
         return;
     }
     if (encoding == Encoding::SystemAnsi) {
-        AppendPrintedTip(QByteArrayView(line.copy()), encoding, out);
+        appendPrintedTip(QByteArrayView(line.copy()), encoding, out);
         return;
     }
     appendPrinted(SourceAccess{line}, encoding, out);
 }
 
-TipParts SplitTipLine(QByteArrayView line, TipList::Encoding encoding, qsizetype limit)
+TipParts splitTipLine(QByteArrayView line, TipList::Encoding encoding, qsizetype limit)
 {
     if (encoding == Encoding::SystemAnsi) {
-        TipParts parts = SplitTipLine(TipList::decode(line, encoding));
+        TipParts parts = splitTipLine(TipList::decode(line, encoding));
         parts.saying = shortened(parts.saying, limit);
         parts.source = shortened(parts.source, limit);
         parts.narrator = shortened(parts.narrator, limit);

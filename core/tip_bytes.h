@@ -2,7 +2,7 @@
 // A tip worked on as the collection's bytes, never decoded whole: what the
 // terminal prints and the part of a tip the window shows cost the same
 // memory for a line of any length. Each result is the one the decoded line
-// gives: SplitTipLine, TipWithAttribution and QString::trimmed.
+// gives: splitTipLine, tipWithAttribution and QString::trimmed.
 
 #include "core/line_stream.h"
 #include "core/tip_line.h"
@@ -63,17 +63,17 @@ private:
 };
 
 // Whether the line holds nothing but white space (QChar::isSpace).
-bool IsBlankLine(QByteArrayView line, TipList::Encoding encoding);
-bool IsBlankLine(LineSource &line, TipList::Encoding encoding);
+bool isBlankLine(QByteArrayView line, TipList::Encoding encoding);
+bool isBlankLine(LineSource &line, TipList::Encoding encoding);
 
-// Appends TipWithAttribution(SplitTipLine(the decoded line)) in UTF-8, and
+// Appends tipWithAttribution(splitTipLine(the decoded line)) in UTF-8, and
 // "\n".
-void AppendPrintedTip(QByteArrayView line, TipList::Encoding encoding, TipOutput &out);
-void AppendPrintedTip(LineSource &line, TipList::Encoding encoding, TipOutput &out);
+void appendPrintedTip(QByteArrayView line, TipList::Encoding encoding, TipOutput &out);
+void appendPrintedTip(LineSource &line, TipList::Encoding encoding, TipOutput &out);
 
-// SplitTipLine(the decoded line), each part decoded only as far as it may
+// splitTipLine(the decoded line), each part decoded only as far as it may
 // be shown: a part longer than `limit` UTF-16 units is cut to `limit` + 1,
 // so that it still tells it was longer. The positions count the whole line.
-TipParts SplitTipLine(QByteArrayView line, TipList::Encoding encoding, qsizetype limit);
+TipParts splitTipLine(QByteArrayView line, TipList::Encoding encoding, qsizetype limit);
 
 } // namespace quenrith

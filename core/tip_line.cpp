@@ -2,7 +2,7 @@
 
 namespace quenrith {
 
-TipParts SplitTipLine(const QString &line)
+TipParts splitTipLine(const QString &line)
 {
     TipParts parts;
     const qsizetype dollar = line.indexOf(u'$');

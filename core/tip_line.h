@@ -24,6 +24,6 @@ struct TipParts {
 // to the first "*" after that "$", and the narrator is everything after that
 // "*", whole (a later "$" or "*" is part of it). With no "*" after the "$",
 // the source is the rest of the line and the narrator is empty.
-TipParts SplitTipLine(const QString &line);
+TipParts splitTipLine(const QString &line);
 
 } // namespace quenrith

@@ -26,13 +26,13 @@ QString absoluteFromEnvironment(const char *name)
     const QByteArray value = qgetenv(name);
     if (!value.startsWith('/'))
         return {};
-    return QDir::cleanPath(PathFromNative(value));
+    return QDir::cleanPath(pathFromNative(value));
 }
 #endif
 
 } // namespace
 
-QString HomeFolder()
+QString homeFolder()
 {
 #ifdef QUENRITH_XDG_PATHS
     QString home = absoluteFromEnvironment("HOME");
@@ -44,7 +44,7 @@ QString HomeFolder()
         std::vector<char> buffer(16384);
         if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account
             && account->pw_dir && account->pw_dir[0] == '/')
-            home = QDir::cleanPath(PathFromNative(account->pw_dir));
+            home = QDir::cleanPath(pathFromNative(account->pw_dir));
     }
     return home;
 #else
@@ -52,7 +52,7 @@ QString HomeFolder()
 #endif
 }
 
-QString ProgramFolder(bool *isText)
+QString programFolder(bool *isText)
 {
     if (isText)
         *isText = true;
@@ -67,17 +67,17 @@ QString ProgramFolder(bool *isText)
             return QFile::decodeName(dir);
         if (isText)
             *isText = false;
-        const QString held = PathFromNative(dir);
-        return IsHeldPath(held) ? held : QString();
+        const QString held = pathFromNative(dir);
+        return isHeldPath(held) ? held : QString();
     }
 #endif
     return QCoreApplication::applicationDirPath();
 }
 
-QString ConfigHome()
+QString configHome()
 {
 #ifdef QUENRITH_XDG_PATHS
-    const QString home = HomeFolder();
+    const QString home = homeFolder();
     if (QStandardPaths::isTestModeEnabled())
         return home.isEmpty() ? QString() : home + QStringLiteral("/.qttest/config");
     const QString xdg = absoluteFromEnvironment("XDG_CONFIG_HOME");

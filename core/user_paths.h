@@ -9,13 +9,13 @@ namespace quenrith {
 
 // $HOME when absolute, else the home folder of the account; empty when
 // neither is known. A name that is not text is reached through a handle
-// (see PathFromNative).
-QString HomeFolder();
+// (see pathFromNative).
+QString homeFolder();
 
-// $XDG_CONFIG_HOME when absolute, else HomeFolder() + "/.config" (Qt's test
+// $XDG_CONFIG_HOME when absolute, else homeFolder() + "/.config" (Qt's test
 // folder instead when its test mode is on); empty when no home is known.
 // On Windows, the system's own location.
-QString ConfigHome();
+QString configHome();
 
 // The folder of the running executable, found from the system's own record
 // of it (/proc/self/exe on Linux). When the folder's name is not valid text
@@ -23,6 +23,6 @@ QString ConfigHome();
 // still reaches it (through a handle on the folder, kept open) is given and
 // `isText`, when given, is set false. Empty when unknown: never the working
 // folder.
-QString ProgramFolder(bool *isText = nullptr);
+QString programFolder(bool *isText = nullptr);
 
 } // namespace quenrith

@@ -56,7 +56,7 @@ void watchSignals(QApplication &app)
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        EndSession();
+        endSession();
     });
     struct sigaction action {};
     action.sa_handler = onEndSignal;
@@ -75,22 +75,22 @@ void watchSignals(QApplication &app)
 
 } // namespace
 
-bool SessionEnding() { return g_ending; }
+bool sessionEnding() { return g_ending; }
 
-void EndSession()
+void endSession()
 {
     closeWindows();
     QCoreApplication::exit(0);
 }
 
-void InstallSessionEnd(QApplication &app)
+void installSessionEnd(QApplication &app)
 {
 #ifdef Q_OS_UNIX
     watchSignals(app);
 #endif
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager &) { EndSession(); });
+                     [](QSessionManager &) { endSession(); });
 #endif
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &closeWindows);
 }

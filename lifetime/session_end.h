@@ -10,14 +10,14 @@ class QApplication;
 
 namespace quenrith {
 
-void InstallSessionEnd(QApplication &app);
+void installSessionEnd(QApplication &app);
 
 // Closes every window of the program through its own close handling, then
 // ends the event loop.
-void EndSession();
+void endSession();
 
 // True while the windows close because the session ends or the program
 // quits: a window closing then must not wait for an answer from the user.
-bool SessionEnding();
+bool sessionEnding();
 
 } // namespace quenrith

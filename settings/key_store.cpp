@@ -15,7 +15,7 @@ void removeEverySpelling(KeyStore &store, const QString &key)
 
 } // namespace
 
-void UpdateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
+void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
                     const QStringList &removed)
 {
     // The new values first, each written over the old one under whatever

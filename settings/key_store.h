@@ -26,7 +26,7 @@ public:
 };
 
 // Writes `values`, then removes every spelling of each key in `removed`.
-void UpdateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
+void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
                     const QStringList &removed);
 
 } // namespace quenrith

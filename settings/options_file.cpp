@@ -89,7 +89,7 @@ void reportUnused(const QString &path, const QString &why)
     told.insert(path);
     qWarning("quenrith: the options file %s is not used (%s); the default options apply "
              "and the file is left as it is",
-             qUtf8Printable(ShownPath(path)), qUtf8Printable(why));
+             qUtf8Printable(shownPath(path)), qUtf8Printable(why));
 }
 
 } // namespace
@@ -105,7 +105,7 @@ StoredValues OptionsFileStore::read(const QStringList &keys)
         stored.problem = QStringLiteral("The options file %1 cannot be used: %2.\n\nQuenrith shows its tips with "
                                         "the default options, leaves the file as it is, and does not change "
                                         "whether it starts at login until the file can be read.")
-                             .arg(ShownPath(m_path), file.why);
+                             .arg(shownPath(m_path), file.why);
     }
     if (file.state != FileText::State::Read)
         return stored;
@@ -128,17 +128,17 @@ QString OptionsFileStore::write(const QList<std::pair<QString, QString>> &values
         const int code = QFileInfo::exists(folder) ? ENOTDIR
                          : ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 ? errno
                                                                                       : EAGAIN;
-        return QStringLiteral("the folder %1 could not be made: %2").arg(ShownPath(folder), systemError(code));
+        return QStringLiteral("the folder %1 could not be made: %2").arg(shownPath(folder), systemError(code));
     }
     SaveLock lock(Settings::kLockWaitMs);
     if (const QString why = lock.take(m_path + QStringLiteral(".lock")); !why.isEmpty())
-        return QStringLiteral("%1.lock could not be locked: %2").arg(ShownPath(m_path), why);
+        return QStringLiteral("%1.lock could not be locked: %2").arg(shownPath(m_path), why);
     const FileText file = readFile(m_path);
     if (file.state == FileText::State::Refused)
-        return QStringLiteral("%1 is left as it is: %2").arg(ShownPath(m_path), file.why);
+        return QStringLiteral("%1 is left as it is: %2").arg(shownPath(m_path), file.why);
     // Saves are locked against each other: a fresh file still here is one
     // that a killed save left.
-    RemoveLeftTemporaries(m_path, LinkHandling::FollowOwn);
+    removeLeftTemporaries(m_path, LinkHandling::FollowOwn);
     IniDocument doc = IniDocument::parse(file.text);
     const QString section = QLatin1StringView(kOptionsSection);
     for (const QString &key : removed)
@@ -146,9 +146,9 @@ QString OptionsFileStore::write(const QList<std::pair<QString, QString>> &values
     for (const auto &[key, text] : values)
         doc.setValue(section, key, text);
     // A link the user made to a file of their own is theirs to keep.
-    const FileWriteResult written = WriteFileReplacing(m_path, doc.text(), LinkHandling::FollowOwn);
+    const FileWriteResult written = writeFileReplacing(m_path, doc.text(), LinkHandling::FollowOwn);
     if (!written.ok)
-        return QStringLiteral("%1 could not be written: %2").arg(ShownPath(m_path), written.error);
+        return QStringLiteral("%1 could not be written: %2").arg(shownPath(m_path), written.error);
     return {};
 }
 

@@ -68,7 +68,7 @@ QString RegistryStore::write(const QList<std::pair<QString, QString>> &values, c
 {
     const auto store = openSection(m_location);
     SectionKeys section(*store);
-    UpdateKeyStore(section, values, removed);
+    updateKeyStore(section, values, removed);
     if (store->status() == QSettings::AccessError)
         return QStringLiteral("the registry could not be written");
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 // The registry key that is the settings' store on Windows: its subkey
 // "Options" holds each value on its own, found in any letter case. A save
-// writes each value over its old one (see UpdateKeyStore), so a save cut
+// writes each value over its old one (see updateKeyStore), so a save cut
 // short leaves each old or new, never gone.
 
 #include "settings/settings_store.h"

@@ -68,7 +68,7 @@ QString Settings::location() const
 #else
     // Looked up on every use: the settings follow XDG_CONFIG_HOME and HOME as
     // they are now, not as they were when the program started.
-    const QString base = ConfigHome();
+    const QString base = configHome();
     if (base.isEmpty())
         return {};
     return base + u'/' + m_appName + u'/' + m_appName + QStringLiteral(".conf");

@@ -16,7 +16,6 @@ namespace {
 // An entry of ours is a few hundred bytes; a larger file is read this far.
 constexpr qint64 kMaxEntryRead = 1 << 20;
 
-QString nativePath(const QString &path) { return ShownPath(path); }
 
 // True when `text` is a Desktop Entry whose [Desktop Entry] group holds our
 // marker key set to true.
@@ -63,7 +62,7 @@ QString foreignEntryMessage(const QString &path)
 {
     return QStringLiteral("%1 was not made by Quenrith, so it was left as it is. "
                           "Remove or rename it to let Quenrith manage starting at login.")
-        .arg(nativePath(path));
+        .arg(shownPath(path));
 }
 
 } // namespace
@@ -123,7 +122,7 @@ std::optional<QString> autostartEntryText(const QString &executablePath)
 
 QString autostartDirectory()
 {
-    const QString base = ConfigHome();
+    const QString base = configHome();
     return base.isEmpty() ? QString() : base + QStringLiteral("/autostart");
 }
 
@@ -164,7 +163,7 @@ StartupResult XdgAutostartLauncher::writeEntry() const
         executable = *m_executablePath;
     else if (QCoreApplication::instance()) {
         bool isText = true;
-        ProgramFolder(&isText);
+        programFolder(&isText);
         // The entry is UTF-8 text: a name that is not cannot be written in it.
         if (!isText)
             return StartupResult::failure(QStringLiteral(
@@ -195,7 +194,7 @@ StartupResult XdgAutostartLauncher::writeEntry() const
         return StartupResult::failure(
             QStringLiteral("The folder %1 could not be created, so the program cannot be set "
                            "to start at login.")
-                .arg(nativePath(dir)));
+                .arg(shownPath(dir)));
 
     QString why;
     switch (entryState(path, &why)) {
@@ -206,15 +205,15 @@ StartupResult XdgAutostartLauncher::writeEntry() const
         return StartupResult::failure(foreignEntryMessage(path));
     case EntryState::Unreadable:
         return StartupResult::failure(
-            QStringLiteral("%1 could not be read: %2").arg(nativePath(path), why));
+            QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
     }
 
     // A link or another file put there since it was looked at is replaced,
     // never written through.
-    const FileWriteResult written = WriteFileReplacing(path, text->toUtf8());
+    const FileWriteResult written = writeFileReplacing(path, text->toUtf8());
     if (!written.ok)
         return StartupResult::failure(
-            QStringLiteral("%1 could not be written: %2").arg(nativePath(path), written.error));
+            QStringLiteral("%1 could not be written: %2").arg(shownPath(path), written.error));
     return {};
 }
 
@@ -229,14 +228,14 @@ StartupResult XdgAutostartLauncher::removeEntry() const
         return StartupResult::failure(foreignEntryMessage(path));
     case EntryState::Unreadable:
         return StartupResult::failure(
-            QStringLiteral("%1 could not be read: %2").arg(nativePath(path), why));
+            QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
     case EntryState::Ours:
         break;
     }
     QFile file(path);
     if (!file.remove())
         return StartupResult::failure(
-            QStringLiteral("%1 could not be removed: %2").arg(nativePath(path), file.errorString()));
+            QStringLiteral("%1 could not be removed: %2").arg(shownPath(path), file.errorString()));
     return {};
 }
 

@@ -23,22 +23,22 @@ inline constexpr char kRegistrationFileName[] = "Regtemp.reg";
 // entry; CR LF after every line. No value when the path holds a line break, which
 // would add lines to the file, or anything the system's code page cannot
 // encode (such as an unpaired surrogate), which would name another folder.
-std::optional<QByteArray> RegistrationFileContent(RegistrationMode mode, const QString &startDir,
+std::optional<QByteArray> registrationFileContent(RegistrationMode mode, const QString &startDir,
                                                   const QString &program = QString());
 
 // What the entry should start, when not quenrith.exe in `startDir`: the
 // running program `running` (a native path) when `startDir` does not hold
 // it, as when started from a shortcut with another working folder. Empty
 // when it does, or when `running` is not known.
-QString RegistrationProgram(const QString &startDir, const QString &running);
+QString registrationProgram(const QString &startDir, const QString &running);
 
 // The value the registration file `content` gives the entry, read back as
 // the registry editor reads it; no value when it holds none.
-std::optional<QString> RegistrationFileValue(const QByteArray &content);
+std::optional<QString> registrationFileValue(const QByteArray &content);
 
 // The path the registry editor is given: `startDir`, a backslash and the
 // file's name.
-QString RegistrationFilePath(const QString &startDir);
+QString registrationFilePath(const QString &startDir);
 
 // Writes the file for `startDir` (the working directory the main window
 // loaded in, in native separators) into the working directory when the

@@ -51,7 +51,7 @@ StartupResult RegistryEditorLauncher::launch(const QString &regFile, Registratio
         QFile file(regFile);
         std::optional<QString> value;
         if (file.open(QIODevice::ReadOnly))
-            value = RegistrationFileValue(file.read(64 * 1024));
+            value = registrationFileValue(file.read(64 * 1024));
         if (!value)
             return StartupResult::failure(QStringLiteral("%1 could not be read back.").arg(regFile));
         wanted = *value;

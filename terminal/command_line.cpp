@@ -56,7 +56,7 @@ QStringList withoutToolkitOptions(const QStringList &arguments)
 }
 
 // An argument as the user typed it, also where it became a held path.
-QString typed(const QString &argument) { return IsHeldPath(argument) ? ShownPath(argument) : argument; }
+QString typed(const QString &argument) { return isHeldPath(argument) ? shownPath(argument) : argument; }
 
 // Why `name` is not a file to read the collection from; empty when it is.
 QString whyNotAReadableFile(const QString &name)
@@ -75,7 +75,7 @@ QString whyNotAReadableFile(const QString &name)
 
 } // namespace
 
-QStringList ArgumentsFromNative(int argc, char *argv[])
+QStringList argumentsFromNative(int argc, char *argv[])
 {
     QStringList list;
     for (int i = 0; i < argc; ++i) {
@@ -83,9 +83,9 @@ QStringList ArgumentsFromNative(int argc, char *argv[])
         const QByteArray argument(argv[i]);
         const QByteArray assigned("--collection=");
         if (i > 0 && argument.startsWith(assigned))
-            list << QString::fromLatin1(assigned) + PathFromNative(argument.sliced(assigned.size()));
+            list << QString::fromLatin1(assigned) + pathFromNative(argument.sliced(assigned.size()));
         else
-            list << (i > 0 ? PathFromNative(argument) : QFile::decodeName(argument));
+            list << (i > 0 ? pathFromNative(argument) : QFile::decodeName(argument));
 #else
         list << QString::fromLocal8Bit(argv[i]);
 #endif
@@ -93,7 +93,7 @@ QStringList ArgumentsFromNative(int argc, char *argv[])
     return list;
 }
 
-CommandLine ParseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QStringList &arguments)
 {
     const QStringList args = withoutToolkitOptions(arguments);
     CommandLine result;
@@ -171,20 +171,20 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         result.all = false;
     }
     // A script that asks for output is told of any mistake, and gets none.
-    if (RunsInTerminal(result.mode) && !result.problems.isEmpty()) {
+    if (runsInTerminal(result.mode) && !result.problems.isEmpty()) {
         result.mode = CommandLine::Mode::Error;
         result.error = result.problems.constFirst();
     }
     return result;
 }
 
-bool RunsInTerminal(CommandLine::Mode mode)
+bool runsInTerminal(CommandLine::Mode mode)
 {
     return mode == CommandLine::Mode::Print || mode == CommandLine::Mode::Help
            || mode == CommandLine::Mode::Version;
 }
 
-QString HelpText()
+QString helpText()
 {
     return QStringLiteral(
         "Usage: quenrith [options] [FILE]\n"
@@ -215,7 +215,7 @@ QString HelpText()
         "empty, the output cannot be written, or the options are wrong.\n");
 }
 
-QString VersionText()
+QString versionText()
 {
     return QStringLiteral("quenrith " QUENRITH_VERSION "\n");
 }

@@ -28,18 +28,18 @@ struct CommandLine {
 
 // The arguments as the system hands them over. On Linux an argument that
 // is not text but names a file (alone, after --collection, or in
-// --collection=) is given as a path that reaches it (see PathFromNative).
-QStringList ArgumentsFromNative(int argc, char *argv[]);
+// --collection=) is given as a path that reaches it (see pathFromNative).
+QStringList argumentsFromNative(int argc, char *argv[]);
 
 // `arguments` as the program received them, the program's own name first.
 // The toolkit's own options (-platform xcb, -style=fusion, -reverse, ...),
 // which the application object takes for itself, are passed over.
-CommandLine ParseCommandLine(const QStringList &arguments);
+CommandLine parseCommandLine(const QStringList &arguments);
 
 // Whether the mode runs in the terminal only, with no display.
-bool RunsInTerminal(CommandLine::Mode mode);
+bool runsInTerminal(CommandLine::Mode mode);
 
-QString HelpText();
-QString VersionText();
+QString helpText();
+QString versionText();
 
 } // namespace quenrith

@@ -75,7 +75,7 @@ private:
 
 int fail(std::FILE *err, const QString &message)
 {
-    WriteText(err, QStringLiteral("quenrith: ") + message + u'\n');
+    writeText(err, QStringLiteral("quenrith: ") + message + u'\n');
     return 1;
 }
 
@@ -108,7 +108,7 @@ qint32 printablePosition(const TipList &list, qint32 pick)
     qint32 seen = 0;
     qint32 found = 0;
     list.forEachLine(1, [&](qint32 position, QByteArrayView line) {
-        if (!IsBlankLine(line, list.encoding()) && ++seen == pick)
+        if (!isBlankLine(line, list.encoding()) && ++seen == pick)
             found = position;
         return found == 0;
     });
@@ -117,17 +117,17 @@ qint32 printablePosition(const TipList &list, qint32 pick)
 
 } // namespace
 
-qint32 PrintableCount(const TipList &list)
+qint32 printableCount(const TipList &list)
 {
     qint32 n = 0;
     list.forEachLine(1, [&](qint32, QByteArrayView line) {
-        n += IsBlankLine(line, list.encoding()) ? 0 : 1;
+        n += isBlankLine(line, list.encoding()) ? 0 : 1;
         return true;
     });
     return n;
 }
 
-QString PrintedTips(const TipList &list, bool all, qint32 pick)
+QString printedTips(const TipList &list, bool all, qint32 pick)
 {
     QByteArray bytes;
     TipOutput out([&bytes](QByteArrayView written) {
@@ -138,12 +138,12 @@ QString PrintedTips(const TipList &list, bool all, qint32 pick)
     const qint32 from = all ? 1 : printablePosition(list, pick);
     if (from >= 1) {
         list.forEachLine(from, [&](qint32, QByteArrayView line) {
-            if (IsBlankLine(line, list.encoding()))
+            if (isBlankLine(line, list.encoding()))
                 return true;
             if (!first)
                 out.append('\n');
             first = false;
-            AppendPrintedTip(line, list.encoding(), out);
+            appendPrintedTip(line, list.encoding(), out);
             return all;
         });
     }
@@ -151,13 +151,13 @@ QString PrintedTips(const TipList &list, bool all, qint32 pick)
     return QString::fromUtf8(bytes);
 }
 
-bool WriteText(std::FILE *stream, const QString &text)
+bool writeText(std::FILE *stream, const QString &text)
 {
     return StreamWriter(stream).write(QByteArrayView(text.toUtf8())) && std::fflush(stream) == 0
            && !std::ferror(stream);
 }
 
-int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
+int runInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
                   std::FILE *err, const std::function<float()> &random)
 {
 #ifdef Q_OS_UNIX
@@ -175,44 +175,44 @@ int RunInTerminal(const CommandLine &commandLine, const QString &programDir, std
     });
     switch (commandLine.mode) {
     case CommandLine::Mode::Help:
-        output.append(QByteArrayView(HelpText().toUtf8()));
+        output.append(QByteArrayView(helpText().toUtf8()));
         break;
     case CommandLine::Mode::Version:
-        output.append(QByteArrayView(VersionText().toUtf8()));
+        output.append(QByteArrayView(versionText().toUtf8()));
         break;
     case CommandLine::Mode::Print: {
-        const QString path = ChooseCollectionPath(commandLine.collection, programDir);
-        const QString shownPath = ShownPath(path);
+        const QString path = chooseCollectionPath(commandLine.collection, programDir);
+        const QString shown = shownPath(path);
         bool any = false;
         LoadResult loaded;
         if (commandLine.all) {
-            loaded = ForEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
+            loaded = forEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
                 const QByteArrayView whole = line.whole(); // almost always
-                if (whole.isNull() ? IsBlankLine(line, encoding) : IsBlankLine(whole, encoding))
+                if (whole.isNull() ? isBlankLine(line, encoding) : isBlankLine(whole, encoding))
                     return true;
                 if (any)
                     output.append('\n');
                 any = true;
                 if (whole.isNull())
-                    AppendPrintedTip(line, encoding, output);
+                    appendPrintedTip(line, encoding, output);
                 else
-                    AppendPrintedTip(whole, encoding, output);
+                    appendPrintedTip(whole, encoding, output);
                 return !output.failed();
             });
         } else {
             TipList list;
             loaded = LoadTips(path, list);
-            const qint32 count = loaded.ok() ? PrintableCount(list) : 0;
+            const qint32 count = loaded.ok() ? printableCount(list) : 0;
             if (count > 0) {
                 any = true;
-                const qint32 position = printablePosition(list, NextRandomIndex(random(), count));
-                AppendPrintedTip(list.line(position), list.encoding(), output);
+                const qint32 position = printablePosition(list, nextRandomIndex(random(), count));
+                appendPrintedTip(list.line(position), list.encoding(), output);
             }
         }
         if (!loaded.ok())
-            return fail(err, QStringLiteral("the collection %1 could not be read: %2").arg(shownPath, loaded.reason));
+            return fail(err, QStringLiteral("the collection %1 could not be read: %2").arg(shown, loaded.reason));
         if (!any)
-            return fail(err, QStringLiteral("the collection %1 holds no sayings").arg(shownPath));
+            return fail(err, QStringLiteral("the collection %1 holds no sayings").arg(shown));
         break;
     }
     case CommandLine::Mode::Window:

@@ -89,7 +89,7 @@ void warnIfUndrawable(QWidget *parent, const QString &text)
     const QPointer<QWidget> window = parent;
     QTimer::singleShot(0, parent, [window] {
         if (window)
-            NotifyUser(window, QStringLiteral("No font on this system can show Arabic letters, so the Arabic text "
+            notifyUser(window, QStringLiteral("No font on this system can show Arabic letters, so the Arabic text "
                                               "cannot be seen. Install an Arabic font, such as Amiri%1, and start "
                                               "Quenrith again.")
 #ifdef Q_OS_WIN

@@ -8,7 +8,7 @@ namespace {
 int g_beeps = 0;
 }
 
-void Beep()
+void beep()
 {
     ++g_beeps;
     QApplication::beep();

@@ -5,7 +5,7 @@
 
 namespace quenrith {
 
-void Beep();
+void beep();
 
 // Rings since the program started or since the last reset.
 int beepCount();

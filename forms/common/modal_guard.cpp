@@ -125,7 +125,7 @@ bool ModalGuard::blocks(QObject *watched, QEvent *event)
 void ModalGuard::intrusion()
 {
     if (!m_sinceBeep.isValid() || m_sinceBeep.elapsed() > kOneIntrusionMs) {
-        Beep();
+        beep();
         m_sinceBeep.start();
     }
     // After the activation under way has settled, or it would win.

@@ -8,7 +8,7 @@ namespace {
 std::function<void(const QString &)> g_receiver;
 }
 
-void WarnUser(QWidget *parent, const QString &text)
+void warnUser(QWidget *parent, const QString &text)
 {
     if (g_receiver) {
         g_receiver(text);
@@ -20,7 +20,7 @@ void WarnUser(QWidget *parent, const QString &text)
     box.exec();
 }
 
-void NotifyUser(QWidget *parent, const QString &text)
+void notifyUser(QWidget *parent, const QString &text)
 {
     if (g_receiver) {
         g_receiver(text);

@@ -11,11 +11,11 @@ class QWidget;
 
 namespace quenrith {
 
-void WarnUser(QWidget *parent, const QString &text);
+void warnUser(QWidget *parent, const QString &text);
 
 // The same without waiting: the box stays until the user closes it, or
 // until `parent` goes.
-void NotifyUser(QWidget *parent, const QString &text);
+void notifyUser(QWidget *parent, const QString &text);
 
 // Receives the texts instead of the box; an empty function restores it.
 void setUserWarningReceiver(std::function<void(const QString &)> receiver);

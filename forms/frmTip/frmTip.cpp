@@ -201,7 +201,7 @@ void frmTip::Form_Load(const Settings::Snapshot &settings)
     // read again once it is back.
     if (const QString usual = dataFilePath(); !loaded && path != usual) {
         const QString gone = chosenCollectionMessage(path, m_lastLoad.reason);
-        QTimer::singleShot(0, this, [this, gone] { NotifyUser(this, gone); });
+        QTimer::singleShot(0, this, [this, gone] { notifyUser(this, gone); });
         path = usual;
         m_collectionPath = path;
         loaded = LoadTips(path, settings);
@@ -227,7 +227,7 @@ void frmTip::Form_Load(const Settings::Snapshot &settings)
     // when the first run never ended with OK.
     const QString problem = settings.problem;
     if (!problem.isEmpty()) {
-        QTimer::singleShot(0, this, [this, problem] { NotifyUser(this, problem); });
+        QTimer::singleShot(0, this, [this, problem] { notifyUser(this, problem); });
     } else if (settings.firstTime && settings.showAtStartup != StartAtLogin::Off) {
         // Written while the window is built and shown, not before.
         m_registration.start(RegistrationMode::Register, m_module1.StartDir, [](const StartupResult &registered) {
@@ -254,9 +254,9 @@ void frmTip::AdvanceTip(const Settings::Snapshot &settings)
 {
     const qint32 count = m_tips.count();
     if (settings.random)
-        m_module1.CurrentIndex = NextRandomIndex(randomSource().next(), count);
+        m_module1.CurrentIndex = nextRandomIndex(randomSource().next(), count);
     if (!settings.random)
-        m_module1.CurrentIndex = NextOrderedIndex(m_module1.CurrentIndex, count);
+        m_module1.CurrentIndex = nextOrderedIndex(m_module1.CurrentIndex, count);
     DisplayCurrentTip();
     showPosition();
 }
@@ -326,9 +326,9 @@ QString frmTip::shownTipWithAttribution(QString *refused) const
     }
     // Split on the bytes: each part is decoded once, the whole line never.
     // No part is cut: it has fewer UTF-16 units than the line has bytes.
-    QString text = TipWithAttribution(SplitTipLine(line, m_tips.encoding(), kMaxCopiedBytes));
+    QString text = tipWithAttribution(splitTipLine(line, m_tips.encoding(), kMaxCopiedBytes));
     if (withArabic) {
-        const QString arabic = SplitTipLine(arabicLine, m_arabic.encoding(), kMaxCopiedBytes).saying.trimmed();
+        const QString arabic = splitTipLine(arabicLine, m_arabic.encoding(), kMaxCopiedBytes).saying.trimmed();
         if (!arabic.isEmpty())
             text = arabic + u'\n' + text;
     }
@@ -340,15 +340,15 @@ void frmTip::DisplayCurrentTip()
     const qint32 count = m_tips.count();
     if (count <= 0)
         return;
-    m_module1.CurrentIndex = DisplayIndex(m_module1.CurrentIndex, count);
+    m_module1.CurrentIndex = displayIndex(m_module1.CurrentIndex, count);
     // Split on the bytes, and decoded only as far as shown: a line may be
     // as large as the file.
-    const TipParts parts = SplitTipLine(m_tips.line(m_module1.CurrentIndex), m_tips.encoding(), kMaxShownSaying);
+    const TipParts parts = splitTipLine(m_tips.line(m_module1.CurrentIndex), m_tips.encoding(), kMaxShownSaying);
 
     tip_text::Shown shown;
     if (arabicShown() && m_arabic.count() == count)
         shown.arabic = shownPart(
-            SplitTipLine(m_arabic.line(m_module1.CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
+            splitTipLine(m_arabic.line(m_module1.CurrentIndex), m_arabic.encoding(), kMaxShownSaying).saying,
             kMaxShownSaying);
     if (shown.arabic.trimmed().isEmpty())
         shown.arabic.clear();
@@ -395,7 +395,7 @@ bool frmTip::showFullReference(bool on)
     showAgain();
     Settings settings;
     if (!settings.setShowFullReference(on)) {
-        WarnUser(this, QStringLiteral("Whether to show the full reference could not be saved: ") + settings.lastError());
+        warnUser(this, QStringLiteral("Whether to show the full reference could not be saved: ") + settings.lastError());
         return false;
     }
     return true;
@@ -441,8 +441,8 @@ void frmTip::closeEvent(QCloseEvent *event)
     Form_Unload();
     // Said before the window goes, unless the session is ending: nobody
     // would be there to answer.
-    if (!m_saveFailures.isEmpty() && !SessionEnding())
-        WarnUser(this, m_saveFailures.join(QStringLiteral("\n\n")));
+    if (!m_saveFailures.isEmpty() && !sessionEnding())
+        warnUser(this, m_saveFailures.join(QStringLiteral("\n\n")));
     m_saveFailures.clear();
     event->accept();
 }

@@ -61,7 +61,7 @@ public:
     void takeOptions(bool random, bool inOrder, qint32 start);
 
     // The collection read, and whether its Arabic original lies beside it
-    // (see ArabicCompanionPath) to be shown above each saying.
+    // (see arabicCompanionPath) to be shown above each saying.
     QString collectionPath() const { return m_collectionPath; }
     bool hasArabicBeside() const;
     // Reads the collection `choice` names ("English", "Arabic" or a file),
@@ -94,7 +94,7 @@ public:
 
     // Where the data file is looked for: a file named on the command line,
     // else the collection chosen in the menu (`choice`, as stored), else the
-    // user's own copy, else beside the executable (see ChooseCollectionPath).
+    // user's own copy, else beside the executable (see chooseCollectionPath).
     static QString dataFilePath(const QString &choice = QString());
     // The folder the bundled collections are read from: the program's own
     // unless another is named (an installed layout elsewhere, a test).

@@ -37,7 +37,7 @@ void TipAnnouncer::tipShown()
     parts.saying = tip_text::sayingText(m_window->ui().TipText);
     parts.narrator = fullText(m_window->ui().Label2);
     parts.source = fullText(m_window->ui().Label3);
-    m_pending = TipWithAttribution(parts);
+    m_pending = tipWithAttribution(parts);
     if (m_window->isActiveWindow())
         tell();
     // Otherwise when the focus comes back to the window.

@@ -26,7 +26,7 @@ namespace {
 QString g_programFolder;
 QString g_commandLineDataFile;
 
-QString programFolder() { return g_programFolder.isEmpty() ? ProgramFolder() : g_programFolder; }
+QString bundledFolder() { return g_programFolder.isEmpty() ? programFolder() : g_programFolder; }
 
 } // namespace
 
@@ -34,7 +34,7 @@ bool frmTip::commandLineFileGiven() { return !g_commandLineDataFile.isEmpty(); }
 
 QString frmTip::dataFilePath(const QString &choice)
 {
-    return ChooseCollectionPath(g_commandLineDataFile, programFolder(), choice);
+    return chooseCollectionPath(g_commandLineDataFile, bundledFolder(), choice);
 }
 
 void frmTip::setProgramFolder(const QString &folder) { g_programFolder = folder; }
@@ -53,13 +53,13 @@ QString frmTip::notFoundMessage()
 QString frmTip::unreadableMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The hadith.dat file could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + ShownPath(path);
+           + QStringLiteral("\r\n\r\n") + shownPath(path);
 }
 
 QString frmTip::namedFileMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("The collection could not be read: ") + reason + QStringLiteral("\r\n\r\n")
-           + ShownPath(path);
+           + shownPath(path);
 }
 
 QString frmTip::chosenCollectionMessage(const QString &path, const QString &reason)
@@ -72,19 +72,19 @@ QString frmTip::chosenCollectionMessage(const QString &path, const QString &reas
 
 bool frmTip::hasArabicBeside() const
 {
-    const QString arabic = ArabicCompanionPath(m_collectionPath);
+    const QString arabic = arabicCompanionPath(m_collectionPath);
     return !arabic.isEmpty() && QFileInfo(arabic).isFile();
 }
 
 bool frmTip::loadArabicBeside(QString *why, bool *missing)
 {
     m_arabic = TipList();
-    const QString path = ArabicCompanionPath(m_collectionPath);
+    const QString path = arabicCompanionPath(m_collectionPath);
     // Paired line by line: with another number of lines the sayings would
     // stand under the wrong Arabic. Counted first without holding the file,
     // so that a file of another length is never read whole.
     qint64 lines = 0;
-    LoadResult loaded = path.isEmpty() ? LoadResult{} : CountLines(path, m_tips.count(), lines);
+    LoadResult loaded = path.isEmpty() ? LoadResult{} : countLines(path, m_tips.count(), lines);
     TipList arabic;
     if (loaded.ok() && lines == m_tips.count()) {
         loaded = quenrith::LoadTips(path, arabic);
@@ -96,7 +96,7 @@ bool frmTip::loadArabicBeside(QString *why, bool *missing)
         if (why)
             *why = loaded.status == LoadResult::Status::Unreadable
                        ? QStringLiteral("The Arabic text could not be read: ") + loaded.reason
-                             + QStringLiteral("\r\n\r\n") + ShownPath(path)
+                             + QStringLiteral("\r\n\r\n") + shownPath(path)
                        : QStringLiteral("This collection has no Arabic text beside it.");
         return false;
     }
@@ -107,7 +107,7 @@ bool frmTip::loadArabicBeside(QString *why, bool *missing)
                        .arg(lines > m_tips.count() ? QStringLiteral("more than %1").arg(m_tips.count())
                                                    : QString::number(lines))
                        .arg(m_tips.count())
-                       .arg(ShownPath(path));
+                       .arg(shownPath(path));
         return false;
     }
     m_arabic = std::move(arabic);
@@ -123,9 +123,9 @@ void frmTip::tellArabicProblem(QWidget *over)
     if (loadArabicBeside(&why, &missing) || missing)
         return;
     if (over)
-        WarnUser(over, why);
+        warnUser(over, why);
     else
-        QTimer::singleShot(0, this, [this, why] { NotifyUser(this, why); });
+        QTimer::singleShot(0, this, [this, why] { notifyUser(this, why); });
 }
 
 bool frmTip::showArabic(bool on)
@@ -133,7 +133,7 @@ bool frmTip::showArabic(bool on)
     if (on) {
         QString why;
         if (!loadArabicBeside(&why)) {
-            WarnUser(this, why);
+            warnUser(this, why);
             return false;
         }
     } else {
@@ -142,28 +142,28 @@ bool frmTip::showArabic(bool on)
     m_showArabic = on;
     Settings settings;
     if (!settings.setShowArabic(on))
-        WarnUser(this, QStringLiteral("Whether to show the Arabic text could not be saved: ") + settings.lastError());
+        warnUser(this, QStringLiteral("Whether to show the Arabic text could not be saved: ") + settings.lastError());
     showAgain();
     return true;
 }
 
 bool frmTip::useCollection(const QString &choice)
 {
-    const QString path = ChooseCollectionPath(QString(), programFolder(), choice);
+    const QString path = chooseCollectionPath(QString(), bundledFolder(), choice);
     if (!switchCollection(path))
         return false;
-    if (IsHeldPath(path)) {
+    if (isHeldPath(path)) {
         // Reached through a handle of this run, which the next would not
         // have: shown now, as a file named on the command line is.
         g_commandLineDataFile = path;
-        WarnUser(this, QStringLiteral("The collection's name is not valid UTF-8, so it is shown now but not "
+        warnUser(this, QStringLiteral("The collection's name is not valid UTF-8, so it is shown now but not "
                                       "remembered for the next start.\r\n\r\n")
-                           + ShownPath(path));
+                           + shownPath(path));
         return true;
     }
     Settings settings;
     if (!settings.setCollection(choice))
-        WarnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
+        warnUser(this, QStringLiteral("The choice of collection could not be saved: ") + settings.lastError());
     g_commandLineDataFile.clear(); // the choice made now outlasts the command line's
     return true;
 }
@@ -181,7 +181,7 @@ bool frmTip::switchCollection(const QString &path)
     TipList list;
     const LoadResult loaded = path.isEmpty() ? LoadResult{} : quenrith::LoadTips(path, list);
     if (!loaded.ok()) {
-        WarnUser(this, namedFileMessage(path, loaded.reason.isEmpty() ? QStringLiteral("no file is named")
+        warnUser(this, namedFileMessage(path, loaded.reason.isEmpty() ? QStringLiteral("no file is named")
                                                                       : loaded.reason));
         return false;
     }

@@ -166,7 +166,7 @@ void TipContextMenu::copyWithAttribution()
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
     else if (!refused.isEmpty())
-        WarnUser(m_window, refused);
+        warnUser(m_window, refused);
 }
 
 void TipContextMenu::updateActions()
@@ -219,7 +219,7 @@ void TipContextMenu::chooseOwnFile()
                                               QStringLiteral("Collections (*.dat *.txt);;All Files (*)"));
     }
     // The dialog shows a name that is not text with U+FFFD, and gives it so.
-    chosen = PathFromShown(chosen);
+    chosen = pathFromShown(chosen);
     // Stored whole, so the choice does not depend on where the program starts.
     if (!chosen.isEmpty())
         m_window->useCollection(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));

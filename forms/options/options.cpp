@@ -240,14 +240,14 @@ void options::Command1_Click()
             // The window stays, so the choices are not lost to a passing
             // fault; it cannot be closed but by OK, so the next OK closes it.
             m_saveFailed = true;
-            WarnUser(this, why
+            warnUser(this, why
                                + QStringLiteral("\n\nPress OK to try again; if the options still cannot "
                                                 "be saved, the window then closes without saving them."));
             return;
         }
         // Nothing unsaved is carried out: the main window, the index and
         // the start at login stay as the stored options have them.
-        WarnUser(this, why + QStringLiteral("\n\nThe window closes; the options stay as they were."));
+        warnUser(this, why + QStringLiteral("\n\nThe window closes; the options stay as they were."));
         unload();
         return;
     }
@@ -267,7 +267,7 @@ void options::Command1_Click()
         }
     }
     if (!problems.isEmpty())
-        WarnUser(this, problems.join(QStringLiteral("\n\n")));
+        warnUser(this, problems.join(QStringLiteral("\n\n")));
 
     unload();
 }

@@ -833,7 +833,7 @@ void TestRunningCopy::xServerOfConnection()
         client = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&address), length), 0);
     }
-    const QString part = XServerNamePart(client);
+    const QString part = xServerNamePart(client);
     ::close(client);
     ::close(listening);
     if (expected == u"x-")

@@ -174,7 +174,7 @@ void TestCollection::bundled()
     for (qint32 i = 1; i <= list.count(); ++i) {
         const QString line = list.item(i);
         const QByteArray where = path.toUtf8() + " line " + QByteArray::number(i);
-        const quenrith::TipParts parts = quenrith::SplitTipLine(line);
+        const quenrith::TipParts parts = quenrith::splitTipLine(line);
         QVERIFY2(parts.hasSource, where.constData());
         QVERIFY2(parts.starPos > parts.dollarPos, where.constData());
         // One mark of each: a second one would move text between the parts.
@@ -202,8 +202,8 @@ void TestCollection::englishBesideArabic()
     static const QRegularExpression vowelMark(QStringLiteral("[\\x{064B}-\\x{0652}\\x{0670}\\x{0640}]"));
     for (qint32 i = 1; i <= english.count(); ++i) {
         const QByteArray where = "line " + QByteArray::number(i);
-        const quenrith::TipParts en = quenrith::SplitTipLine(english.item(i));
-        const quenrith::TipParts ar = quenrith::SplitTipLine(arabic.item(i));
+        const quenrith::TipParts en = quenrith::splitTipLine(english.item(i));
+        const quenrith::TipParts ar = quenrith::splitTipLine(arabic.item(i));
 
         for (const QChar c : english.item(i))
             QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7F, where + ": the English is not plain ASCII");

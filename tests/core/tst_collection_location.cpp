@@ -45,7 +45,7 @@ void TestCollectionLocation::userCollectionPath_data()
 void TestCollectionLocation::userCollectionPath()
 {
 #if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
-    QVERIFY(UserCollectionPath().isEmpty());
+    QVERIFY(quenrith::userCollectionPath().isEmpty());
     QSKIP("no user collection on this system");
 #endif
     QFETCH(QByteArray, xdgDataHome);
@@ -54,7 +54,7 @@ void TestCollectionLocation::userCollectionPath()
     QString path;
     {
         const ScopedEnv data{{"XDG_DATA_HOME", xdgDataHome}};
-        path = UserCollectionPath();
+        path = quenrith::userCollectionPath();
     }
 
     if (expected.startsWith(u'~'))
@@ -126,7 +126,7 @@ void TestCollectionLocation::chooseCollectionPath()
     const QString programDir = env.path(QStringLiteral("prog"));
     if (stored == u"<real>")
         stored = real;
-    const QString chosen = ChooseCollectionPath(commandLine, programDir, stored);
+    const QString chosen = quenrith::chooseCollectionPath(commandLine, programDir, stored);
 
     if (expected == u"user")
         QCOMPARE(chosen, user);
@@ -164,7 +164,7 @@ void TestCollectionLocation::arabicCompanionPath()
 {
     QFETCH(QString, collection);
     QFETCH(QString, arabic);
-    QCOMPARE(ArabicCompanionPath(collection), arabic);
+    QCOMPARE(quenrith::arabicCompanionPath(collection), arabic);
 }
 
 QTEST_GUILESS_MAIN(TestCollectionLocation)

@@ -56,11 +56,11 @@ private:
 void TestNativePath::textPathsStayAsTheyAre()
 {
     const QString path = m_env->path(QStringLiteral("caf\u00e9/h.dat"));
-    QCOMPARE(PathFromNative(QFile::encodeName(path)), path);
-    QCOMPARE(NativePath(path), QFile::encodeName(path));
-    QCOMPARE(ShownPath(path), QDir::toNativeSeparators(path));
-    QVERIFY(!IsHeldPath(path));
-    QCOMPARE(PathFromShown(path), path);
+    QCOMPARE(pathFromNative(QFile::encodeName(path)), path);
+    QCOMPARE(nativePath(path), QFile::encodeName(path));
+    QCOMPARE(shownPath(path), QDir::toNativeSeparators(path));
+    QVERIFY(!isHeldPath(path));
+    QCOMPARE(pathFromShown(path), path);
 }
 
 // `folder` and `file` are names under the scratch folder, as bytes; the
@@ -98,19 +98,19 @@ void TestNativePath::notTextReachesTheFile()
     QVERIFY(QDir::setCurrent(m_env->root()));
     const QByteArray given = relative ? folder + '/' + file : native;
 
-    const QString path = PathFromNative(given);
-    QVERIFY2(IsHeldPath(path), qPrintable(path));
+    const QString path = pathFromNative(given);
+    QVERIFY2(isHeldPath(path), qPrintable(path));
     QVERIFY(QFileInfo(path).isFile());
     TipList list;
     QVERIFY(LoadTips(path, list).ok());
     QCOMPARE(list.count(), 2);
     QCOMPARE(list.item(2), QStringLiteral("Saying 2"));
     // Handed on as the bytes, shown as Qt decodes them.
-    QCOMPARE(NativePath(path), native);
-    QCOMPARE(ShownPath(path), QFile::decodeName(native));
-    QVERIFY(ShownPath(path).contains(QChar::ReplacementCharacter));
+    QCOMPARE(nativePath(path), native);
+    QCOMPARE(shownPath(path), QFile::decodeName(native));
+    QVERIFY(shownPath(path).contains(QChar::ReplacementCharacter));
     // The same place, the same handle.
-    QCOMPARE(PathFromNative(native), path);
+    QCOMPARE(pathFromNative(native), path);
 #endif
 }
 
@@ -142,12 +142,12 @@ void TestNativePath::dialogNameFindsTheFile()
 
     const QString shown = QFile::decodeName(native);
     QVERIFY(!QFileInfo::exists(shown));
-    const QString path = PathFromShown(shown);
+    const QString path = pathFromShown(shown);
     if (!found) {
         QCOMPARE(path, shown);
         return;
     }
-    QCOMPARE(NativePath(path), native);
+    QCOMPARE(nativePath(path), native);
     TipList list;
     QVERIFY(LoadTips(path, list).ok());
     QCOMPARE(list.item(1), QStringLiteral("Saying 1"));

@@ -66,12 +66,12 @@ private:
 void TestSafeFile::writesAndReplaces()
 {
     const QString path = m_env->path(QStringLiteral("a.txt"));
-    QVERIFY(WriteFileReplacing(path, "first").ok);
+    QVERIFY(writeFileReplacing(path, "first").ok);
     QCOMPARE(contents(path), QByteArray("first"));
-    QVERIFY(WriteFileReplacing(path, "").ok);
+    QVERIFY(writeFileReplacing(path, "").ok);
     QCOMPARE(contents(path), QByteArray());
     // A name without a folder lands in the working directory.
-    QVERIFY(WriteFileReplacing(QStringLiteral("b.txt"), "here").ok);
+    QVERIFY(writeFileReplacing(QStringLiteral("b.txt"), "here").ok);
     QCOMPARE(contents(m_env->workDir() + QStringLiteral("/b.txt")), QByteArray("here"));
 }
 
@@ -112,7 +112,7 @@ void TestSafeFile::hostileName()
         QVERIFY(QDir().mkdir(path));
     }
 
-    const FileWriteResult result = WriteFileReplacing(path, "REGEDIT4\r\n");
+    const FileWriteResult result = writeFileReplacing(path, "REGEDIT4\r\n");
     QCOMPARE(result.ok, replaced);
     if (replaced) {
         const QFileInfo info(path);
@@ -154,7 +154,7 @@ void TestSafeFile::fullDisk()
     put(path, "[Options]\nStart=7\n");
     QVERIFY(fs.fill(free));
 
-    const FileWriteResult result = WriteFileReplacing(path, QByteArray(size, 'x'));
+    const FileWriteResult result = writeFileReplacing(path, QByteArray(size, 'x'));
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(QStringLiteral("No space left")), qPrintable(result.error));
     QCOMPARE(contents(path), QByteArray("[Options]\nStart=7\n"));

@@ -42,7 +42,7 @@ void TestTipAttribution::attribution()
 {
     QFETCH(QString, line);
     QFETCH(QString, text);
-    QCOMPARE(TipWithAttribution(SplitTipLine(line)), text);
+    QCOMPARE(tipWithAttribution(splitTipLine(line)), text);
 }
 
 QTEST_GUILESS_MAIN(TestTipAttribution)

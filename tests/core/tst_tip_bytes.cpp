@@ -108,20 +108,20 @@ void TestTipBytes::asTheDecodedLine()
     QFETCH(QByteArray, line);
     QFETCH(Encoding, encoding);
     const QString decoded = TipList::decode(line, encoding);
-    const TipParts expectedParts = SplitTipLine(decoded);
-    const QByteArray expected = TipWithAttribution(expectedParts).toUtf8() + '\n';
+    const TipParts expectedParts = splitTipLine(decoded);
+    const QByteArray expected = tipWithAttribution(expectedParts).toUtf8() + '\n';
     const bool blank = decoded.trimmed().isEmpty();
 
-    QCOMPARE(IsBlankLine(line, encoding), blank);
-    QCOMPARE(printed([&](TipOutput &out) { AppendPrintedTip(line, encoding, out); }), expected);
+    QCOMPARE(isBlankLine(line, encoding), blank);
+    QCOMPARE(printed([&](TipOutput &out) { appendPrintedTip(line, encoding, out); }), expected);
     // Read a piece at a time: at least four bytes a piece, as promised.
     for (const qsizetype piece : {4, 5, 7, 64}) {
         PiecewiseLine pieces(line, piece);
-        QCOMPARE(IsBlankLine(pieces, encoding), blank);
-        QCOMPARE(printed([&](TipOutput &out) { AppendPrintedTip(pieces, encoding, out); }), expected);
+        QCOMPARE(isBlankLine(pieces, encoding), blank);
+        QCOMPARE(printed([&](TipOutput &out) { appendPrintedTip(pieces, encoding, out); }), expected);
     }
 
-    const TipParts parts = SplitTipLine(line, encoding, 1000);
+    const TipParts parts = splitTipLine(line, encoding, 1000);
     QCOMPARE(parts.saying, expectedParts.saying);
     QCOMPARE(parts.source, expectedParts.source);
     QCOMPARE(parts.narrator, expectedParts.narrator);
@@ -155,7 +155,7 @@ void TestTipBytes::longPartsAreCut()
     const QString decodedPart = decodedUnit.repeated(200);
     const QByteArray line = part + "$" + part + "*" + part;
 
-    const TipParts parts = SplitTipLine(line, encoding, limit);
+    const TipParts parts = splitTipLine(line, encoding, limit);
     for (const QString &cut : {parts.saying, parts.source, parts.narrator}) {
         QCOMPARE(cut.size(), limit + 1);
         QCOMPARE(cut, decodedPart.first(limit + 1));
@@ -167,7 +167,7 @@ void TestTipBytes::longPartsAreCut()
     // A part of just the limit comes whole.
     const QString exact = decodedPart.first(limit);
     const QByteArray exactBytes = encoding == Encoding::Utf8 ? exact.toUtf8() : part.first(limit * unit.size() / decodedUnit.size());
-    QCOMPARE(SplitTipLine(exactBytes, encoding, limit).saying, exact);
+    QCOMPARE(splitTipLine(exactBytes, encoding, limit).saying, exact);
 }
 
 void TestTipBytes::outputStopsAtAFailedWrite()

@@ -4,7 +4,7 @@
 
 #include <QtTest/QTest>
 
-using quenrith::SplitTipLine;
+using quenrith::splitTipLine;
 
 class TestTipLine : public QObject
 {
@@ -61,7 +61,7 @@ void TestTipLine::split_data()
 void TestTipLine::split()
 {
     QFETCH(QString, line);
-    const auto parts = SplitTipLine(line);
+    const auto parts = splitTipLine(line);
     QTEST(parts.saying, "saying");
     QTEST(parts.source, "source");
     QTEST(parts.narrator, "narrator");

@@ -459,7 +459,7 @@ void TestTipList::loadFailsLeavingListAlone()
     QCOMPARE(entries(list), (QStringList{"one", "two"}));
     // Read a piece at a time, the same name is as missing, and no line comes.
     bool any = false;
-    QCOMPARE(ForEachLine(path, [&](LineSource &, TipList::Encoding) { return any = true; }).status,
+    QCOMPARE(forEachLine(path, [&](LineSource &, TipList::Encoding) { return any = true; }).status,
              LoadResult::Status::NotFound);
     QVERIFY(!any);
 }
@@ -616,7 +616,7 @@ void TestTipList::fileChangedAfterLoadKeepsTheList()
     QCOMPARE(entries(list), before);
 }
 
-// ForEachLine reads a piece at a time what LoadTips reads whole: the same
+// forEachLine reads a piece at a time what LoadTips reads whole: the same
 // lines, decoded alike, wherever the buffer's edges fall.
 void TestTipList::streamedAsLoaded_data()
 {
@@ -659,7 +659,7 @@ void TestTipList::streamedAsLoaded()
     // From a buffer smaller than a line to one that holds the whole file.
     for (const qsizetype buffer : {16, 17, 31, 64, 1000, 256 * 1024}) {
         QStringList streamed;
-        const LoadResult result = ForEachLine(bytes, [&](LineSource &line, TipList::Encoding encoding) {
+        const LoadResult result = forEachLine(bytes, [&](LineSource &line, TipList::Encoding encoding) {
             streamed << decodedSource(line, encoding);
             return true;
         }, buffer);
@@ -670,14 +670,14 @@ void TestTipList::streamedAsLoaded()
     const QString path = m_env->path(QStringLiteral("hadith.dat"));
     writeFile(path, bytes);
     QStringList streamed;
-    QVERIFY(ForEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
+    QVERIFY(forEachLine(path, [&](LineSource &line, TipList::Encoding encoding) {
                 streamed << decodedSource(line, encoding);
                 return true;
             }).ok());
     QCOMPARE(streamed, entries(list));
     // Counted alike, with nothing held.
     qint64 count = -1;
-    QVERIFY(CountLines(path, list.count() + 5, count).ok());
+    QVERIFY(countLines(path, list.count() + 5, count).ok());
     QCOMPARE(count, qint64(list.count()));
 }
 
@@ -686,18 +686,18 @@ void TestTipList::countStopsPastEnough()
     const QString path = m_env->path(QStringLiteral("hadith.dat"));
     writeFile(path, joinedLines(100, "\r\n", [](qsizetype i) { return QByteArray::number(i); }));
     qint64 count = -1;
-    QVERIFY(CountLines(path, 5, count).ok());
+    QVERIFY(countLines(path, 5, count).ok());
     QCOMPARE(count, qint64(6));
-    QVERIFY(CountLines(path, 100, count).ok());
+    QVERIFY(countLines(path, 100, count).ok());
     QCOMPARE(count, qint64(100));
-    const LoadResult missing = CountLines(m_env->path(QStringLiteral("none.dat")), 5, count);
+    const LoadResult missing = countLines(m_env->path(QStringLiteral("none.dat")), 5, count);
     QCOMPARE(missing.status, LoadResult::Status::NotFound);
 }
 
 void TestTipList::streamStopsWhenAsked()
 {
     int seen = 0;
-    const LoadResult result = ForEachLine(QByteArray("a\nb\nc\nd\n"), [&](LineSource &, TipList::Encoding) {
+    const LoadResult result = forEachLine(QByteArray("a\nb\nc\nd\n"), [&](LineSource &, TipList::Encoding) {
         return ++seen < 2;
     }, 16);
     QVERIFY(result.ok());
@@ -731,7 +731,7 @@ void TestTipList::ordered()
 {
     QFETCH(int, current);
     QFETCH(int, count);
-    QTEST(int(NextOrderedIndex(current, count)), "next");
+    QTEST(int(nextOrderedIndex(current, count)), "next");
 }
 
 void TestTipList::random_data()
@@ -756,7 +756,7 @@ void TestTipList::random()
 {
     QFETCH(float, r);
     QFETCH(int, count);
-    QTEST(int(NextRandomIndex(r, count)), "pick");
+    QTEST(int(nextRandomIndex(r, count)), "pick");
 }
 
 void TestTipList::randomIsRepeatableWithASeed()
@@ -783,7 +783,7 @@ void TestTipList::randomCoversTheListEvenly()
     constexpr int kDraws = 100000;
     int hits[kTips + 1] = {};
     for (int i = 0; i < kDraws; ++i) {
-        const qint32 pick = NextRandomIndex(rng.next(), kTips);
+        const qint32 pick = nextRandomIndex(rng.next(), kTips);
         QVERIFY(pick >= 1 && pick <= kTips);
         ++hits[pick];
     }
@@ -811,7 +811,7 @@ void TestTipList::displayIndex()
 {
     QFETCH(int, index);
     QFETCH(int, count);
-    QTEST(int(DisplayIndex(index, count)), "shown");
+    QTEST(int(quenrith::displayIndex(index, count)), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestTipList)

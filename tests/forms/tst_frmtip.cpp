@@ -60,7 +60,7 @@ bool endTheWindow(frmTip *w, const QString &end)
     else if (end == QLatin1String("close"))
         return w->close();
     else
-        EndSession();
+        endSession();
     return true;
 }
 

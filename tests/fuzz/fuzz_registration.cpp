@@ -59,7 +59,7 @@ std::optional<QByteArray> unquoteValue(QByteArrayView text)
 void checkContent(qint32 mode, const QString &startDir)
 {
     const std::optional<QByteArray> content =
-        quenrith::RegistrationFileContent(quenrith::RegistrationMode(mode), startDir);
+        quenrith::registrationFileContent(quenrith::RegistrationMode(mode), startDir);
     if (startDir.contains(u'\r') || startDir.contains(u'\n')) {
         FUZZ_CHECK(!content.has_value());
         return;

@@ -7,7 +7,7 @@ namespace {
 
 void checkSplit(const QString &line)
 {
-    const quenrith::TipParts p = quenrith::SplitTipLine(line);
+    const quenrith::TipParts p = quenrith::splitTipLine(line);
 
     // The marks' positions are the first "$" and "*" in the whole line.
     FUZZ_CHECK(p.dollarPos == line.indexOf(u'$') + 1);

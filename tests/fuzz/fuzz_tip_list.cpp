@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // decoded alike.
     const qsizetype buffer = 16 + (size > 0 ? data[size - 1] % 48 : 0);
     qint32 streamed = 0;
-    const quenrith::LoadResult read = quenrith::ForEachLine(
+    const quenrith::LoadResult read = quenrith::forEachLine(
         QByteArray(all.data(), qsizetype(all.size())),
         [&](quenrith::LineSource &line, quenrith::TipList::Encoding encoding) {
             QByteArray bytes;
@@ -171,18 +171,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qint32 i = 1; i <= list.count(); ++i) {
         const QString item = list.item(i);
         const QByteArrayView bytes = list.line(i);
-        FUZZ_CHECK(quenrith::IsBlankLine(bytes, list.encoding()) == item.trimmed().isEmpty());
+        FUZZ_CHECK(quenrith::isBlankLine(bytes, list.encoding()) == item.trimmed().isEmpty());
         QByteArray printed;
         quenrith::TipOutput out([&printed](QByteArrayView written) {
             printed += written;
             return true;
         });
-        quenrith::AppendPrintedTip(bytes, list.encoding(), out);
+        quenrith::appendPrintedTip(bytes, list.encoding(), out);
         out.flush();
-        const quenrith::TipParts expected = quenrith::SplitTipLine(item);
-        FUZZ_CHECK(printed == quenrith::TipWithAttribution(expected).toUtf8() + '\n');
+        const quenrith::TipParts expected = quenrith::splitTipLine(item);
+        FUZZ_CHECK(printed == quenrith::tipWithAttribution(expected).toUtf8() + '\n');
         constexpr qsizetype kLimit = 8;
-        const quenrith::TipParts cut = quenrith::SplitTipLine(bytes, list.encoding(), kLimit);
+        const quenrith::TipParts cut = quenrith::splitTipLine(bytes, list.encoding(), kLimit);
         FUZZ_CHECK(cut.saying == expected.saying.first(qMin(expected.saying.size(), kLimit + 1)));
         FUZZ_CHECK(cut.source == expected.source.first(qMin(expected.source.size(), kLimit + 1)));
         FUZZ_CHECK(cut.narrator == expected.narrator.first(qMin(expected.narrator.size(), kLimit + 1)));

@@ -363,7 +363,7 @@ void TestSettings::killedRegistrySaveLeavesOldOrNew()
         values.append({it.key(), it.value()});
 
     RegistryLikeStore store(old);
-    UpdateKeyStore(store, values, removed);
+    updateKeyStore(store, values, removed);
 
     const QStringList keys = old.keys() + wanted.keys() + removed;
     for (qsizetype change = 0; change < store.states.size(); ++change) {

@@ -330,7 +330,7 @@ void TestAutostart::homeNotText()
 
     XdgAutostartLauncher launcher(QStringLiteral("/opt/quenrith/quenrith"), QStringLiteral("quenrith"));
     const QByteArray entry = root + entryFolder + "/quenrith.desktop";
-    QCOMPARE(launcher.entryPath(), PathFromNative(root + entryFolder) + QStringLiteral("/quenrith.desktop"));
+    QCOMPARE(launcher.entryPath(), pathFromNative(root + entryFolder) + QStringLiteral("/quenrith.desktop"));
     StartupResult result = launcher.launch(QString(), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
     struct stat st {};

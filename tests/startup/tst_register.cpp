@@ -101,7 +101,7 @@ void TestRegister::fileBytes()
     QFETCH(int, mode);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(RegistrationFileContent(RegistrationMode(mode), startDir).value_or("<refused>"), expected);
+    QCOMPARE(registrationFileContent(RegistrationMode(mode), startDir).value_or("<refused>"), expected);
 
     const StartupResult result = RegisterStartup(RegistrationMode(mode), startDir);
     QVERIFY2(result.ok, qPrintable(result.error));
@@ -152,7 +152,7 @@ void TestRegister::lineBreakIsRefused_data()
 void TestRegister::lineBreakIsRefused()
 {
     QFETCH(QString, startDir);
-    QVERIFY(!RegistrationFileContent(RegistrationMode::Register, startDir).has_value());
+    QVERIFY(!registrationFileContent(RegistrationMode::Register, startDir).has_value());
     const StartupResult result = RegisterStartup(RegistrationMode::Register, startDir);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
@@ -281,9 +281,9 @@ void TestRegister::entryNamesTheRunningProgram()
     const QString expected = namesWorkingFolder ? startDir + QStringLiteral("\\quenrith.exe")
                                                 : QDir::toNativeSeparators(running);
     const QByteArray bytes = readAll(QStringLiteral("Regtemp.reg"));
-    QCOMPARE(RegistrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
+    QCOMPARE(registrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
     if (namesWorkingFolder) // the file as it always was
-        QCOMPARE(bytes, RegistrationFileContent(RegistrationMode::Register, startDir).value_or("<refused>"));
+        QCOMPARE(bytes, registrationFileContent(RegistrationMode::Register, startDir).value_or("<refused>"));
 }
 
 void TestRegister::valueReadBack_data()
@@ -306,7 +306,7 @@ void TestRegister::valueReadBack()
     QFETCH(QString, program);
     QFETCH(QString, value);
     const auto valueFor = [&](RegistrationMode mode) {
-        return RegistrationFileValue(RegistrationFileContent(mode, startDir, program).value_or("<refused>"));
+        return registrationFileValue(registrationFileContent(mode, startDir, program).value_or("<refused>"));
     };
     QCOMPARE(valueFor(RegistrationMode::Register), std::optional<QString>(value));
     QCOMPARE(valueFor(RegistrationMode::Unregister), std::optional<QString>(QString()));

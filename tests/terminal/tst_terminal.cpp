@@ -192,7 +192,7 @@ void TestTerminal::parse()
 #endif
 
     args.prepend(QStringLiteral("quenrith"));
-    const CommandLine cl = ParseCommandLine(args);
+    const CommandLine cl = parseCommandLine(args);
     QCOMPARE(cl.mode, mode);
     QCOMPARE(cl.problems, problems);
     QCOMPARE(cl.error, mode == Mode::Error ? problems.constFirst() : QString());
@@ -223,8 +223,8 @@ void TestTerminal::printedTips()
     QFETCH(int, pick);
     QFETCH(QString, expected);
     const TipList list = TipList::fromBytes(kThree);
-    QCOMPARE(PrintableCount(list), 3);
-    QCOMPARE(PrintedTips(list, all, pick), expected);
+    QCOMPARE(printableCount(list), 3);
+    QCOMPARE(quenrith::printedTips(list, all, pick), expected);
 }
 
 void TestTerminal::run_data()
@@ -305,11 +305,11 @@ void TestTerminal::run()
 
     args.prepend(QStringLiteral("quenrith"));
     Capture o, e;
-    const int code = RunInTerminal(ParseCommandLine(args), env.path(QStringLiteral("prog")), o.file(), e.file(),
+    const int code = runInTerminal(parseCommandLine(args), env.path(QStringLiteral("prog")), o.file(), e.file(),
                                    [random] { return random; });
     QCOMPARE(code, exitCode);
     if (out == u"help")
-        QCOMPARE(o.text(), HelpText());
+        QCOMPARE(o.text(), helpText());
     else
         QCOMPARE(o.text(), out);
     QVERIFY2(QRegularExpression(err).match(e.text()).hasMatch(), qPrintable(e.text()));
@@ -333,7 +333,7 @@ void TestTerminal::writeFailureIsReported()
     std::FILE *full = std::fopen("/dev/full", "w");
     QVERIFY(full);
     Capture e;
-    const int code = RunInTerminal(ParseCommandLine({"quenrith", "--print", "--all", "--collection", "c.dat"}),
+    const int code = runInTerminal(parseCommandLine({"quenrith", "--print", "--all", "--collection", "c.dat"}),
                                    env.workDir(), full, e.file(), [] { return 0.0f; });
     std::fclose(full);
     QCOMPARE(code, 1);
@@ -371,7 +371,7 @@ void TestTerminal::readerGoneEndsQuietly()
     Capture e;
     args.prepend(QStringLiteral("quenrith"));
     args << QStringLiteral("--collection") << QStringLiteral("c.dat");
-    const int code = RunInTerminal(ParseCommandLine(args), env.workDir(), pipe, e.file(), [] { return 0.5f; });
+    const int code = runInTerminal(parseCommandLine(args), env.workDir(), pipe, e.file(), [] { return 0.5f; });
     std::fclose(pipe);
     QCOMPARE(code, 0);
     QCOMPARE(e.text(), QString());
@@ -382,7 +382,7 @@ void TestTerminal::readerGoneEndsQuietly()
 // that the terminal mode leaves the window's own choice out.
 void TestTerminal::helpSaysWhichCollectionIsRead()
 {
-    const QString help = HelpText().simplified();
+    const QString help = helpText().simplified();
     const QStringList inOrder{
         QStringLiteral("FILE when given"),
         QStringLiteral("last chosen in its Collection menu"),
@@ -432,7 +432,7 @@ void TestTerminal::collectionNameNotText()
     std::vector<char *> argv;
     for (QByteArray &arg : all)
         argv.push_back(arg.data());
-    const CommandLine parsed = ParseCommandLine(ArgumentsFromNative(int(argv.size()), argv.data()));
+    const CommandLine parsed = parseCommandLine(argumentsFromNative(int(argv.size()), argv.data()));
     if (!read) {
         QVERIFY(parsed.collection.isEmpty());
         QCOMPARE(parsed.problems.size(), 1);

@@ -49,7 +49,7 @@ QString writeRegistrationFile(RegistrationMode mode)
     QFile file(QStringLiteral("Regtemp.reg"));
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(RegistrationFileContent(mode, QStringLiteral("C:\\Apps\\Q")).value_or(QByteArray()));
+    file.write(registrationFileContent(mode, QStringLiteral("C:\\Apps\\Q")).value_or(QByteArray()));
     return QDir::toNativeSeparators(QDir::current().absoluteFilePath(file.fileName()));
 }
 
