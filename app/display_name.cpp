@@ -33,7 +33,8 @@ QString fileNamePart(QString text)
 // A path too long, or too odd, to stand in a file name as it is.
 QString pathDigest(const QString &prefix, const QByteArray &path)
 {
-    return prefix + QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16));
+    return prefix
+           + QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 #ifdef Q_OS_UNIX

@@ -3,21 +3,21 @@
 // last window is gone. The terminal options print and end without a window;
 // nothing else on the command line keeps the window from opening.
 
-#include "forms/common/arabic_font.h"
-#include "forms/common/artwork.h"
-#include "terminal/command_line.h"
-#include "forms/frmTip/frmTip.h"
-#include "forms/start/later_start.h"
-#include "settings/settings.h"
-#include "startup/registry_launcher.h"
-#include "terminal/print_mode.h"
-#include "forms/start/program_start.h"
 #include "app/running_copy.h"
-#include "lifetime/session_end.h"
 #include "app/standard_streams.h"
 #include "core/next_tip.h"
-#include "forms/common/user_warning.h"
 #include "core/user_paths.h"
+#include "forms/common/arabic_font.h"
+#include "forms/common/artwork.h"
+#include "forms/common/user_warning.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/start/later_start.h"
+#include "forms/start/program_start.h"
+#include "lifetime/session_end.h"
+#include "settings/settings.h"
+#include "startup/registry_launcher.h"
+#include "terminal/command_line.h"
+#include "terminal/print_mode.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,8 +37,7 @@ int runInTerminal(const quenrith::CommandLine &commandLine)
     quenrith::TipRandom random;
     random.seedFromClock();
     return quenrith::runInTerminal(commandLine, quenrith::programFolder(), quenrith::outputStream(),
-                                   quenrith::errorStream(),
-                                   [&random] { return random.next(); });
+                                   quenrith::errorStream(), [&random] { return random.next(); });
 }
 
 // Lines for the user: on the error output, or in a message box where no one
@@ -123,7 +122,8 @@ int main(int argc, char *argv[])
     // A second start brings the running copy forward, with the collection
     // it names, and ends.
     QString guardProblem;
-    const QString guardName = quenrith::RunningCopy::serverName(quenrith::Settings::applicationName(), &guardProblem);
+    const QString guardName =
+        quenrith::RunningCopy::serverName(quenrith::Settings::applicationName(), &guardProblem);
     quenrith::RunningCopy runningCopy(guardName, guardProblem);
     quenrith::RunningCopy::Request request;
     if (!commandLine.collection.isEmpty())
@@ -151,7 +151,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENRITH_APP_ID));
     // The registry editor ends after the windows are up: what it came to is
     // told then.
-    quenrith::setStartupOutcomeReceiver([](quenrith::RegistrationMode mode, const quenrith::StartupResult &result) {
+    quenrith::setStartupOutcomeReceiver([](quenrith::RegistrationMode mode,
+                                           const quenrith::StartupResult &result) {
         if (result.ok)
             return;
         quenrith::warnUser(nullptr, (mode == quenrith::RegistrationMode::Register

@@ -103,7 +103,8 @@ using namespace unix_socket;
 bool isOwnSocketOrNothing(const QString &name, QString *problem)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(name).constData(), &st) != 0 || (S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()))
+    if (::lstat(QFile::encodeName(name).constData(), &st) != 0
+        || (S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()))
         return true;
     *problem = unguarded(QStringLiteral("%1 is not the program's own socket and is left alone").arg(name));
     return false;
@@ -298,9 +299,15 @@ RunningCopy::RunningCopy(const QString &name, const QString &problem, QObject *p
 {
 }
 
-RunningCopy::~RunningCopy() { stopListening(); }
+RunningCopy::~RunningCopy()
+{
+    stopListening();
+}
 
-QString RunningCopy::displayPart(const QString &platform) { return displayNamePart(platform); }
+QString RunningCopy::displayPart(const QString &platform)
+{
+    return displayNamePart(platform);
+}
 
 QString RunningCopy::serverName(const QString &app, QString *problem)
 {
@@ -451,7 +458,10 @@ bool RunningCopy::settle(Reply reply, const QElapsedTimer &since, Claim *claim)
         *claim = Claim::AlreadyThere;
         return true;
     case Reply::Refused:
-        m_problem = QStringLiteral("the running copy (at %1) could not take what this start asked of it, so nothing was changed").arg(m_name);
+        m_problem =
+            QStringLiteral(
+                "the running copy (at %1) could not take what this start asked of it, so nothing was changed")
+                .arg(m_name);
         *claim = Claim::Refused;
         return true;
     case Reply::Silent:
@@ -540,7 +550,8 @@ bool RunningCopy::listenHere()
     m_thread->start();
     bool listening = true;
 #ifdef Q_OS_UNIX
-    QMetaObject::invokeMethod(m_listener, [this, fd] { m_listener->listen(fd); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_listener, [this, fd] { m_listener->listen(fd); }, Qt::BlockingQueuedConnection);
 #else
     QString error;
     QMetaObject::invokeMethod(
@@ -590,7 +601,8 @@ void RunningCopy::stopListening()
     if (m_listener) {
         Listener *listener = m_listener;
         m_listener = nullptr;
-        QMetaObject::invokeMethod(listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         delete m_thread;

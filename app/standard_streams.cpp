@@ -81,8 +81,14 @@ void makeStandardStreamsValid()
 #endif
 }
 
-std::FILE *outputStream() { return g_output ? g_output : stdout; }
-std::FILE *errorStream() { return g_errors ? g_errors : stderr; }
+std::FILE *outputStream()
+{
+    return g_output ? g_output : stdout;
+}
+std::FILE *errorStream()
+{
+    return g_errors ? g_errors : stderr;
+}
 
 bool errorOutputIsSeen()
 {

@@ -13,7 +13,10 @@
 
 namespace quenrith::unix_socket {
 
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool isPrivateFolder(const QString &path, QString *why)
 {
@@ -29,7 +32,8 @@ bool isPrivateFolder(const QString &path, QString *why)
     else if (st.st_uid != ::getuid())
         *why = QStringLiteral("belongs to another user");
     else if ((st.st_mode & 077) != 0)
-        *why = QStringLiteral("may be entered by other users (mode %1)").arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        *why = QStringLiteral("may be entered by other users (mode %1)")
+                   .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
     else
         return true;
     return false;

@@ -57,11 +57,11 @@ qint64 median(std::vector<qint64> v)
 // narrator, CR LF after each, as the collection is written.
 QByteArray makeLine(std::mt19937 &rng, bool arabic)
 {
-    static const char *const kLatin[] = {"the", "deeds", "are", "judged", "by", "intentions",
-                                         "and", "every", "person", "will", "have", "what",
-                                         "he", "intended", "mercy", "patience", "knowledge"};
-    static const char *const kArabic[] = {"إنما", "الأعمال", "بالنيات", "وإنما", "لكل", "امرئ",
-                                          "ما", "نوى", "الرحمة", "الصبر", "العلم", "قلب"};
+    static const char *const kLatin[] = {"the", "deeds",    "are",    "judged",   "by",       "intentions",
+                                         "and", "every",    "person", "will",     "have",     "what",
+                                         "he",  "intended", "mercy",  "patience", "knowledge"};
+    static const char *const kArabic[] = {"إنما", "الأعمال", "بالنيات", "وإنما", "لكل",   "امرئ",
+                                          "ما",   "نوى",     "الرحمة",  "الصبر", "العلم", "قلب"};
     const auto words = arabic ? std::size(kArabic) : std::size(kLatin);
     const auto word = [&] {
         const size_t i = rng() % words;
@@ -71,8 +71,8 @@ QByteArray makeLine(std::mt19937 &rng, bool arabic)
     QString saying;
     while (saying.size() < chars - 30)
         saying += word() + u' ';
-    QString line = saying.trimmed() + QStringLiteral("$") + word() + u' '
-                   + QString::number(rng() % 7000) + QStringLiteral("*") + word();
+    QString line = saying.trimmed() + QStringLiteral("$") + word() + u' ' + QString::number(rng() % 7000)
+                   + QStringLiteral("*") + word();
     while (line.size() < chars)
         line += u' ' + word();
     line.truncate(chars);
@@ -309,9 +309,9 @@ int next(qint32 tips, qint64 steps)
 // startup_bench.cpp reads it for its stages.
 int spawn(char **command)
 {
-    const auto epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto epoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     ::setenv("QUENRITH_T0", std::to_string(epoch).c_str(), 1);
     const auto t0 = Clock::now();
     const pid_t pid = fork();

@@ -30,9 +30,9 @@ void stage(const char *name)
     static const char *t0 = std::getenv("QUENRITH_T0");
     if (!t0)
         return;
-    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::fprintf(stderr, "stage %s %.2f\n", name, double(now - std::atoll(t0)) / 1e6);
 }
 

@@ -41,7 +41,10 @@ qsizetype FileInput::readAt(char *into, qsizetype max, qint64 offset)
     return keep(got);
 }
 
-QString FileInput::reason() const { return qt_error_string(m_error); }
+QString FileInput::reason() const
+{
+    return qt_error_string(m_error);
+}
 
 qsizetype FileInput::keep(ssize_t got)
 {
@@ -67,7 +70,10 @@ qsizetype FileInput::readAt(char *into, qsizetype max, qint64 offset)
     return qsizetype(m_file.read(into, max));
 }
 
-QString FileInput::reason() const { return m_file.errorString(); }
+QString FileInput::reason() const
+{
+    return m_file.errorString();
+}
 #endif
 
 } // namespace quenrith

@@ -47,8 +47,8 @@ QString userCollectionPath()
 
 QString bundledCollectionPath(const QString &programDir, bool arabic)
 {
-    return inProgramFolder(programDir, arabic ? QStringLiteral("hadith") + kArabicSuffix + QStringLiteral(".dat")
-                                              : kFileName);
+    return inProgramFolder(programDir,
+                           arabic ? QStringLiteral("hadith") + kArabicSuffix + QStringLiteral(".dat") : kFileName);
 }
 
 QString chooseCollectionPath(const QString &commandLineFile, const QString &programDir,

@@ -22,8 +22,7 @@ template <class T>
 class GrowingArray
 {
 public:
-    GrowingArray(qsizetype capacity, char *spare, qsizetype spareBytes)
-        : m_capacity(capacity)
+    GrowingArray(qsizetype capacity, char *spare, qsizetype spareBytes) : m_capacity(capacity)
     {
         const qsizetype fits = spare ? qMin(capacity, spareBytes / qsizetype(sizeof(T))) : 0;
         if (fits > 0) {
@@ -91,8 +90,8 @@ public:
     // an eighth for the blocks, the rest for the detail, about as they
     // grow with lines of usual length.
     IndexBuilder(qsizetype size, char *spare, qsizetype spareBytes)
-        : m_blocks(size / kBlockLines + 2, spare, spareBytes / 64 * 8)
-        , m_detail((size / kDetailSpan + 1) * kBlockLines, spare ? spare + spareBytes / 64 * 8 : nullptr,
+        : m_blocks(size / kBlockLines + 2, spare, spareBytes / 64 * 8),
+          m_detail((size / kDetailSpan + 1) * kBlockLines, spare ? spare + spareBytes / 64 * 8 : nullptr,
                    spareBytes - spareBytes / 64 * 8)
     {
         m_current[0] = 0;

@@ -57,8 +57,7 @@ qsizetype firstNonAscii(const char *d, qsizetype from, qsizetype to);
 // Returns where the scan goes on. Each mark is searched for again only once
 // the scan has passed it, so the bytes are read at most once per mark.
 template <class Starts>
-qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, qsizetype limit,
-                                 Starts &starts)
+qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, qsizetype limit, Starts &starts)
 {
     qsizetype pos = from;
     qsizetype nextLf = -1;
@@ -84,15 +83,14 @@ qsizetype appendLineStartsScalar(const char *d, qsizetype size, qsizetype from, 
 __attribute__((target("avx2"), always_inline)) inline quint32 lineEndMarks(const char *p)
 {
     const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    return quint32(_mm256_movemask_epi8(_mm256_or_si256(
-        _mm256_cmpeq_epi8(in, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(in, _mm256_set1_epi8('\r')))));
+    return quint32(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(in, _mm256_set1_epi8('\n')),
+                                                        _mm256_cmpeq_epi8(in, _mm256_set1_epi8('\r')))));
 }
 
 // The same, with AVX2.
 template <class Starts>
-__attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qsizetype size,
-                                                               qsizetype from, qsizetype limit,
-                                                               Starts &starts)
+__attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qsizetype size, qsizetype from,
+                                                               qsizetype limit, Starts &starts)
 {
     qsizetype next = from; // a mark before this was the LF of a CR LF
     qsizetype i = from;
@@ -115,8 +113,7 @@ __attribute__((target("avx2"))) qsizetype appendLineStartsAvx2(const char *d, qs
 #endif
 
 template <class Starts>
-qsizetype appendLineStarts(const char *d, qsizetype size, qsizetype from, qsizetype limit,
-                           Starts &starts)
+qsizetype appendLineStarts(const char *d, qsizetype size, qsizetype from, qsizetype limit, Starts &starts)
 {
 #if QUENRITH_X86_SIMD
     if (cpuHasAvx2())

@@ -12,7 +12,10 @@ namespace quenrith {
 
 namespace {
 
-QString changedReason() { return QStringLiteral("The file changed while it was read."); }
+QString changedReason()
+{
+    return QStringLiteral("The file changed while it was read.");
+}
 
 // A line that lies whole in memory.
 class MemoryLine : public LineSource
@@ -37,10 +40,7 @@ public:
     InputLine(ByteInput &input, qint64 begin, qsizetype size) : m_input(input), m_begin(begin), m_size(size) {}
     QByteArrayView whole() const override { return {}; }
     qsizetype size() const override { return m_size; }
-    QByteArrayView from(qsizetype offset) override
-    {
-        return piece(offset, qMin(kPiece, m_size - offset));
-    }
+    QByteArrayView from(qsizetype offset) override { return piece(offset, qMin(kPiece, m_size - offset)); }
     QByteArrayView before(qsizetype offset) override
     {
         const qsizetype length = qMin(kPiece, offset);
@@ -59,7 +59,8 @@ private:
             m_buffer = std::make_unique_for_overwrite<char[]>(size_t(qMin(kPiece, m_size)));
         qsizetype filled = 0;
         while (filled < length) {
-            const qsizetype got = m_input.readAt(m_buffer.get() + filled, length - filled, m_begin + offset + filled);
+            const qsizetype got =
+                m_input.readAt(m_buffer.get() + filled, length - filled, m_begin + offset + filled);
             if (got <= 0) {
                 m_failed = got < 0 ? m_input.reason() : changedReason();
                 return {};
@@ -116,10 +117,8 @@ class LineStream
 {
 public:
     LineStream(ByteInput &input, const LineHandler &onLine, qsizetype capacity)
-        : m_input(input)
-        , m_onLine(onLine)
-        , m_capacity(qMax<qsizetype>(capacity, 16))
-        , m_buffer(std::make_unique_for_overwrite<char[]>(size_t(m_capacity)))
+        : m_input(input), m_onLine(onLine), m_capacity(qMax<qsizetype>(capacity, 16)),
+          m_buffer(std::make_unique_for_overwrite<char[]>(size_t(m_capacity)))
     {
     }
 
@@ -237,10 +236,10 @@ private:
     const LineHandler &m_onLine;
     qsizetype m_capacity;
     std::unique_ptr<char[]> m_buffer;
-    qint64 m_base = 0;      // where the buffer's first byte lies in the input
-    qsizetype m_avail = 0;  // bytes in the buffer
+    qint64 m_base = 0;       // where the buffer's first byte lies in the input
+    qsizetype m_avail = 0;   // bytes in the buffer
     qsizetype m_scanned = 0; // line ends looked for up to here in the buffer
-    qint64 m_lineStart = 0; // where the line being read starts in the input
+    qint64 m_lineStart = 0;  // where the line being read starts in the input
     bool m_decided = false;
     TipList::Encoding m_encoding = TipList::Encoding::Utf8; // ASCII reads alike either way
     bool m_stopped = false;

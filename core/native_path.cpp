@@ -21,7 +21,10 @@ namespace {
 #ifdef Q_OS_LINUX
 const QString kHandlePrefix = QStringLiteral("/proc/self/fd/");
 
-bool isText(const QByteArray &bytes) { return QFile::encodeName(QFile::decodeName(bytes)) == bytes; }
+bool isText(const QByteArray &bytes)
+{
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
 
 // The handles given out, by the bytes they were opened on, and back.
 struct Handles {

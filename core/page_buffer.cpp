@@ -119,12 +119,11 @@ PageBuffer::~PageBuffer()
 }
 
 PageBuffer::PageBuffer(PageBuffer &&other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr))
-    , m_capacity(std::exchange(other.m_capacity, 0))
-    , m_prepared(std::exchange(other.m_prepared, 0))
+    : m_data(std::exchange(other.m_data, nullptr)), m_capacity(std::exchange(other.m_capacity, 0)),
+      m_prepared(std::exchange(other.m_prepared, 0))
 #ifdef Q_OS_LINUX
-    , m_map(std::exchange(other.m_map, nullptr))
-    , m_mapSize(std::exchange(other.m_mapSize, 0))
+      ,
+      m_map(std::exchange(other.m_map, nullptr)), m_mapSize(std::exchange(other.m_mapSize, 0))
 #endif
 {
 }

@@ -18,7 +18,10 @@
 
 namespace quenrith {
 
-QString missingReason() { return QStringLiteral("there is no such file"); }
+QString missingReason()
+{
+    return QStringLiteral("there is no such file");
+}
 
 QString tooLargeReason()
 {

@@ -20,7 +20,10 @@
 
 namespace quenrith {
 
-inline LoadResult notFound(const QString &reason) { return {LoadResult::Status::NotFound, reason}; }
+inline LoadResult notFound(const QString &reason)
+{
+    return {LoadResult::Status::NotFound, reason};
+}
 
 inline LoadResult unreadable(const QString &reason)
 {

@@ -20,11 +20,17 @@ namespace quenrith {
 
 namespace {
 
-FileWriteResult failure(const QString &why) { return {false, why}; }
+FileWriteResult failure(const QString &why)
+{
+    return {false, why};
+}
 
 #ifdef Q_OS_UNIX
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {

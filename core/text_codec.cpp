@@ -11,13 +11,15 @@ namespace quenrith {
 namespace {
 
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 bool isValidUtf8Scalar(const unsigned char *p, const unsigned char *const end)
 {
@@ -42,12 +44,16 @@ bool isValidUtf8Scalar(const unsigned char *p, const unsigned char *const end)
             need = 1;
         } else if (c >= 0xE0 && c <= 0xEF) {
             need = 2;
-            if (c == 0xE0) lo = 0xA0;      // overlong
-            else if (c == 0xED) hi = 0x9F; // surrogates
+            if (c == 0xE0)
+                lo = 0xA0; // overlong
+            else if (c == 0xED)
+                hi = 0x9F; // surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             need = 3;
-            if (c == 0xF0) lo = 0x90;      // overlong
-            else if (c == 0xF4) hi = 0x8F; // above U+10FFFF
+            if (c == 0xF0)
+                lo = 0x90; // overlong
+            else if (c == 0xF4)
+                hi = 0x8F; // above U+10FFFF
         } else {
             return false;
         }
@@ -73,20 +79,30 @@ bool isValidUtf8Scalar(const unsigned char *p, const unsigned char *const end)
 // fourth byte, is found from the bytes two and three places back.
 namespace avx2 {
 
-constexpr char kTooShort = 1 << 0;   // lead byte then no continuation
-constexpr char kTooLong = 1 << 1;    // ASCII then a continuation
-constexpr char kOverlong3 = 1 << 2;  // E0 80..9F
-constexpr char kTooLarge = 1 << 3;   // F4 90..BF, F5..FF 90..BF
-constexpr char kSurrogate = 1 << 4;  // ED A0..BF
-constexpr char kOverlong2 = 1 << 5;  // C0..C1 then a continuation
-constexpr char kTooLarge1000 = 1 << 6; // F5..FF 80..8F
-constexpr char kOverlong4 = 1 << 6;  // F0 80..8F
+constexpr char kTooShort = 1 << 0;       // lead byte then no continuation
+constexpr char kTooLong = 1 << 1;        // ASCII then a continuation
+constexpr char kOverlong3 = 1 << 2;      // E0 80..9F
+constexpr char kTooLarge = 1 << 3;       // F4 90..BF, F5..FF 90..BF
+constexpr char kSurrogate = 1 << 4;      // ED A0..BF
+constexpr char kOverlong2 = 1 << 5;      // C0..C1 then a continuation
+constexpr char kTooLarge1000 = 1 << 6;   // F5..FF 80..8F
+constexpr char kOverlong4 = 1 << 6;      // F0 80..8F
 constexpr char kTwoConts = char(1 << 7); // continuation then continuation
 constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
 
 alignas(16) constexpr char kFirstHigh[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
     kTooShort | kOverlong2,
     kTooShort,
     kTooShort | kOverlong3 | kSurrogate,
@@ -111,18 +127,27 @@ alignas(16) constexpr char kFirstLow[16] = {
     kCarry | kTooLarge | kTooLarge1000,
 };
 alignas(16) constexpr char kSecondHigh[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
 };
 // A lead byte this close to the end of a block needs bytes from the next.
 alignas(32) constexpr unsigned char kIncompleteMax[32] = {
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    0xF0 - 1, 0xE0 - 1, 0xC0 - 1,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,      255,      255,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1,
 };
 
 struct State {
@@ -151,11 +176,11 @@ __attribute__((target("avx2"), always_inline)) inline void checkBlock(__m256i in
     } else {
         const __m256i nibble = _mm256_set1_epi8(0x0F);
         const __m256i prev1 = earlier<1>(in, st.previous);
-        const __m256i firstHigh = _mm256_shuffle_epi8(
-            table(kFirstHigh), _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+        const __m256i firstHigh =
+            _mm256_shuffle_epi8(table(kFirstHigh), _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
         const __m256i firstLow = _mm256_shuffle_epi8(table(kFirstLow), _mm256_and_si256(prev1, nibble));
-        const __m256i secondHigh = _mm256_shuffle_epi8(
-            table(kSecondHigh), _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
+        const __m256i secondHigh =
+            _mm256_shuffle_epi8(table(kSecondHigh), _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
         const __m256i special = _mm256_and_si256(_mm256_and_si256(firstHigh, firstLow), secondHigh);
         // Third and fourth bytes: continuations exactly where a three- or
         // four-byte lead two or three places back asks for them.
@@ -164,8 +189,8 @@ __attribute__((target("avx2"), always_inline)) inline void checkBlock(__m256i in
         const __m256i must23 = _mm256_cmpgt_epi8(_mm256_or_si256(third, fourth), _mm256_setzero_si256());
         const __m256i must23At80 = _mm256_and_si256(must23, _mm256_set1_epi8(char(0x80)));
         st.error = _mm256_or_si256(st.error, _mm256_xor_si256(must23At80, special));
-        st.previousIncomplete = _mm256_subs_epu8(
-            in, _mm256_load_si256(reinterpret_cast<const __m256i *>(kIncompleteMax)));
+        st.previousIncomplete =
+            _mm256_subs_epu8(in, _mm256_load_si256(reinterpret_cast<const __m256i *>(kIncompleteMax)));
     }
     st.previous = in;
 }

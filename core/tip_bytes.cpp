@@ -38,8 +38,14 @@ const Cp1252Table &cp1252()
     return table;
 }
 
-bool isAsciiSpace(uchar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isContinuation(uchar c) { return (c & 0xC0) == 0x80; }
+bool isAsciiSpace(uchar c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isContinuation(uchar c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // The code point of the well-formed UTF-8 sequence that starts `s`, and its
 // length; 0 when `s` does not start with a whole one.
@@ -241,7 +247,10 @@ struct Range {
 };
 
 // A byte that is a whole character and no white space in either encoding.
-bool plainAscii(char c) { return uchar(c) > ' ' && uchar(c) < 0x80; }
+bool plainAscii(char c)
+{
+    return uchar(c) > ' ' && uchar(c) < 0x80;
+}
 
 template <class Access>
 Range trimmed(const Access &line, Encoding encoding, Range r)
@@ -355,10 +364,7 @@ QString shortened(const QString &text, qsizetype limit)
 
 } // namespace
 
-TipOutput::TipOutput(Writer write)
-    : m_write(std::move(write))
-{
-}
+TipOutput::TipOutput(Writer write) : m_write(std::move(write)) {}
 
 void TipOutput::grow(qsizetype needed)
 {

@@ -32,8 +32,8 @@ TipList TipList::fromBytes(QByteArray bytes)
     return fromStorage(std::move(storage), data, size);
 }
 
-TipList TipList::fromStorage(std::shared_ptr<Storage> storage, const char *d, qsizetype size,
-                             char *spare, qsizetype spareBytes)
+TipList TipList::fromStorage(std::shared_ptr<Storage> storage, const char *d, qsizetype size, char *spare,
+                             qsizetype spareBytes)
 {
     TipList list;
     IndexBuilder index(size, spare, spare ? spareBytes : 0);
@@ -133,8 +133,8 @@ QString TipList::decode(QByteArrayView line, Encoding encoding)
     }
     // Only the file's own leading BOM is dropped (by fromBytes); a U+FEFF
     // that starts a later line is text, which QString::fromUtf8 would drop.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom
-                                                    | QStringConverter::Flag::Stateless);
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return utf8.decode(line);
 }
 

@@ -20,18 +20,35 @@ void dropOne()
     g_ending = true;
     if (QCoreApplication::instance()) {
         // Queued: the last window may still be inside its own handlers.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     }
 }
 
 } // namespace
 
-void ProgramLifetime::formCreated() { ++g_live; }
-void ProgramLifetime::formDestroyed() { dropOne(); }
-void ProgramLifetime::hold() { ++g_live; }
-void ProgramLifetime::release() { dropOne(); }
-int ProgramLifetime::liveCount() { return g_live; }
-bool ProgramLifetime::ending() { return g_ending; }
+void ProgramLifetime::formCreated()
+{
+    ++g_live;
+}
+void ProgramLifetime::formDestroyed()
+{
+    dropOne();
+}
+void ProgramLifetime::hold()
+{
+    ++g_live;
+}
+void ProgramLifetime::release()
+{
+    dropOne();
+}
+int ProgramLifetime::liveCount()
+{
+    return g_live;
+}
+bool ProgramLifetime::ending()
+{
+    return g_ending;
+}
 
 } // namespace quenrith

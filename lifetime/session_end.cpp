@@ -75,7 +75,10 @@ void watchSignals(QApplication &app)
 
 } // namespace
 
-bool sessionEnding() { return g_ending; }
+bool sessionEnding()
+{
+    return g_ending;
+}
 
 void endSession()
 {
@@ -89,8 +92,7 @@ void installSessionEnd(QApplication &app)
     watchSignals(app);
 #endif
 #ifndef QT_NO_SESSIONMANAGER
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager &) { endSession(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) { endSession(); });
 #endif
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &closeWindows);
 }

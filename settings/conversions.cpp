@@ -54,15 +54,13 @@ std::optional<bool> parseBool(const QString &text)
 
 std::optional<qint32> parseInt32(const QString &text)
 {
-    const auto v = parseInteger(text, std::numeric_limits<qint32>::min(),
-                                std::numeric_limits<qint32>::max());
+    const auto v = parseInteger(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     return v ? std::optional<qint32>(qint32(*v)) : std::nullopt;
 }
 
 std::optional<qint16> parseInt16(const QString &text)
 {
-    const auto v = parseInteger(text, std::numeric_limits<qint16>::min(),
-                                std::numeric_limits<qint16>::max());
+    const auto v = parseInteger(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     return v ? std::optional<qint16>(qint16(*v)) : std::nullopt;
 }
 

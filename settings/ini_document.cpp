@@ -13,8 +13,14 @@ namespace {
 
 // How Qt's INI reader sorts bytes: spaces it skips before a line, and the
 // bytes that end a line, a key or a quote.
-bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isLineSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
 bool isSpecial(char c)
 {
     return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
@@ -82,7 +88,10 @@ bool nextLine(const QByteArray &data, qsizetype &pos, FoundLine &found)
     return i > start;
 }
 
-QByteArray trimmedBytes(const QByteArray &bytes) { return bytes.trimmed(); }
+QByteArray trimmedBytes(const QByteArray &bytes)
+{
+    return bytes.trimmed();
+}
 
 int hexDigit(char c)
 {
@@ -164,8 +173,8 @@ QString IniDocument::escapedKey(const QString &key)
         const char16_t u = c.unicode();
         if (u == '/')
             out += u'\\';
-        else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
-                 || u == '_' || u == '.')
+        else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
+                 || u == '.')
             out += c;
         else if (u <= 0xFF)
             out += u'%' + QString::number(u, 16).toUpper().rightJustified(2, u'0');
@@ -188,11 +197,21 @@ QString IniDocument::escapedValue(const QString &value)
         }
         afterHex = false;
         switch (u) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
         case 0xFEFF: // read as a byte-order mark at the start
             out += QStringLiteral("\\xfeff");
             afterHex = true;
@@ -309,17 +328,39 @@ std::optional<QString> IniDocument::unescapedValue(const QByteArray &str)
             }
             const char e = str[i++];
             switch (e) {
-            case 'a': item += u'\a'; break;
-            case 'b': item += u'\b'; break;
-            case 'f': item += u'\f'; break;
-            case 'n': item += u'\n'; break;
-            case 'r': item += u'\r'; break;
-            case 't': item += u'\t'; break;
-            case 'v': item += u'\v'; break;
-            case '"': item += u'"'; break;
-            case '?': item += u'?'; break;
-            case '\'': item += u'\''; break;
-            case '\\': item += u'\\'; break;
+            case 'a':
+                item += u'\a';
+                break;
+            case 'b':
+                item += u'\b';
+                break;
+            case 'f':
+                item += u'\f';
+                break;
+            case 'n':
+                item += u'\n';
+                break;
+            case 'r':
+                item += u'\r';
+                break;
+            case 't':
+                item += u'\t';
+                break;
+            case 'v':
+                item += u'\v';
+                break;
+            case '"':
+                item += u'"';
+                break;
+            case '?':
+                item += u'?';
+                break;
+            case '\'':
+                item += u'\'';
+                break;
+            case '\\':
+                item += u'\\';
+                break;
             case 'x':
                 if (i >= n) {
                     ended = true;
@@ -558,7 +599,7 @@ void IniDocument::mergeSpellings(const QString &section)
         const QString folded = key.toCaseFolded();
         const qsizetype absent = exactByFold.value(folded, anyByFold.value(folded));
         keep.insert(absent);
-        const qsizetype read = exactByKey.contains(key)      ? exactByKey[key]
+        const qsizetype read = exactByKey.contains(key)       ? exactByKey[key]
                                : exactByFold.contains(folded) ? absent
                                                               : anyByKey[key];
         if (m_items[read].name == key)

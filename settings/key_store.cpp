@@ -15,8 +15,7 @@ void removeEverySpelling(KeyStore &store, const QString &key)
 
 } // namespace
 
-void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
-                    const QStringList &removed)
+void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values, const QStringList &removed)
 {
     // The new values first, each written over the old one under whatever
     // spelling it has, so a save cut short leaves every key its old value or

@@ -26,7 +26,6 @@ public:
 };
 
 // Writes `values`, then removes every spelling of each key in `removed`.
-void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values,
-                    const QStringList &removed);
+void updateKeyStore(KeyStore &store, const QList<std::pair<QString, QString>> &values, const QStringList &removed);
 
 } // namespace quenrith

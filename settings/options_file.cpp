@@ -21,7 +21,10 @@ namespace quenrith {
 
 namespace {
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 struct FileText {
     enum class State { Absent, Read, Refused } state = State::Absent;
@@ -125,9 +128,9 @@ QString OptionsFileStore::write(const QList<std::pair<QString, QString>> &values
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         // The system's reason: mkpath gives none.
-        const int code = QFileInfo::exists(folder) ? ENOTDIR
+        const int code = QFileInfo::exists(folder)                                   ? ENOTDIR
                          : ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 ? errno
-                                                                                      : EAGAIN;
+                                                                                     : EAGAIN;
         return QStringLiteral("the folder %1 could not be made: %2").arg(shownPath(folder), systemError(code));
     }
     SaveLock lock(Settings::kLockWaitMs);

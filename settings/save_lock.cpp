@@ -20,7 +20,10 @@ namespace quenrith {
 
 namespace {
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 } // namespace
 
@@ -155,7 +158,8 @@ QString SaveLock::clearUnheldLock(const QByteArray &name, bool waitEmpty)
         }
     }
     // Still that file under that name: nobody else uses it now.
-    struct stat ours {}, named {};
+    struct stat ours {
+    }, named{};
     if (::fstat(m_fd, &ours) == 0 && ::lstat(name.constData(), &named) == 0 && ours.st_ino == named.st_ino
         && ours.st_dev == named.st_dev)
         ::unlink(name.constData());
@@ -173,22 +177,23 @@ QString SaveLock::waitForLock(int fd)
 {
     if (m_deadline.hasExpired())
         return QStringLiteral("another copy of the program kept it locked");
-    struct sigaction quiet {}, previous {};
+    struct sigaction quiet {
+    }, previous{};
     quiet.sa_handler = [](int) {};
     sigemptyset(&quiet.sa_mask); // no SA_RESTART: the wait ends with EINTR
     if (::sigaction(SIGALRM, &quiet, &previous) != 0)
         return systemError(errno);
-    sigevent event {};
+    sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = SIGALRM;
     event._sigev_un._tid = ::gettid();
-    timer_t timer {};
+    timer_t timer{};
     QString why;
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
         why = systemError(errno);
     } else {
         const qint64 left = qMax<qint64>(1, m_deadline.remainingTime());
-        itimerspec when {};
+        itimerspec when{};
         when.it_value.tv_sec = left / 1000;
         when.it_value.tv_nsec = long(left % 1000) * 1000000;
         when.it_interval.tv_nsec = 10 * 1000000;

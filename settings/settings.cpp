@@ -43,12 +43,12 @@ SettingsStore *g_testStore = nullptr;
 
 } // namespace
 
-void setSettingsStoreForTesting(SettingsStore *store) { g_testStore = store; }
-
-Settings::Settings(const QString &appName)
-    : m_appName(appName.isEmpty() ? QStringLiteral("quenrith") : appName)
+void setSettingsStoreForTesting(SettingsStore *store)
 {
+    g_testStore = store;
 }
+
+Settings::Settings(const QString &appName) : m_appName(appName.isEmpty() ? QStringLiteral("quenrith") : appName) {}
 
 QString Settings::applicationName()
 {
@@ -130,14 +130,20 @@ Settings::Snapshot Settings::snapshot() const
     return s;
 }
 
-QString Settings::problem() const { return readStore({}).problem; }
+QString Settings::problem() const
+{
+    return readStore({}).problem;
+}
 
 QString Settings::read(const QString &key, const QString &fallback) const
 {
     return readStore({key}).values.value(key, fallback);
 }
 
-bool Settings::write(const QString &key, const QString &text) { return update({{key, text}}); }
+bool Settings::write(const QString &key, const QString &text)
+{
+    return update({{key, text}});
+}
 
 bool Settings::saveOptions(const Options &options)
 {
@@ -148,17 +154,35 @@ bool Settings::saveOptions(const Options &options)
                    {kStart, options.startText}});
 }
 
-bool Settings::setRandom(bool value) { return write(kRandom, boolText(value)); }
+bool Settings::setRandom(bool value)
+{
+    return write(kRandom, boolText(value));
+}
 
-bool Settings::setOrder(bool value) { return write(kOrder, boolText(value)); }
+bool Settings::setOrder(bool value)
+{
+    return write(kOrder, boolText(value));
+}
 
-bool Settings::setStart(qint32 value) { return write(kStart, intText(value)); }
+bool Settings::setStart(qint32 value)
+{
+    return write(kStart, intText(value));
+}
 
-bool Settings::setStartText(const QString &text) { return write(kStart, text); }
+bool Settings::setStartText(const QString &text)
+{
+    return write(kStart, text);
+}
 
-bool Settings::setFirstTime(bool value) { return write(kFirstTime, boolText(value)); }
+bool Settings::setFirstTime(bool value)
+{
+    return write(kFirstTime, boolText(value));
+}
 
-bool Settings::setShowAtStartup(StartAtLogin value) { return write(kShowAtStartup, intText(qint16(value))); }
+bool Settings::setShowAtStartup(StartAtLogin value)
+{
+    return write(kShowAtStartup, intText(qint16(value)));
+}
 
 bool Settings::setTextSize(qint32 points)
 {
@@ -167,10 +191,19 @@ bool Settings::setTextSize(qint32 points)
     return update({}, {kTextSize});
 }
 
-bool Settings::setCollection(const QString &choice) { return write(kCollection, choice); }
+bool Settings::setCollection(const QString &choice)
+{
+    return write(kCollection, choice);
+}
 
-bool Settings::setShowArabic(bool value) { return write(kShowArabic, boolText(value)); }
+bool Settings::setShowArabic(bool value)
+{
+    return write(kShowArabic, boolText(value));
+}
 
-bool Settings::setShowFullReference(bool value) { return write(kShowFullReference, boolText(value)); }
+bool Settings::setShowFullReference(bool value)
+{
+    return write(kShowFullReference, boolText(value));
+}
 
 } // namespace quenrith

@@ -108,16 +108,16 @@ std::optional<QString> autostartEntryText(const QString &executablePath)
                           "Name=Quenrith\n"
                           "Comment=Shows one saying at a time\n"
                           "TryExec=")
-        // An entry left behind by an uninstall then does nothing at login.
-        + QString(executablePath).replace(u'\\', QStringLiteral("\\\\"))
-        + QStringLiteral("\n"
-                         "Exec=")
-        + desktopExecQuote(executablePath)
-        + QStringLiteral("\n"
-                         "Icon=quenrith\n"
-                         "Terminal=false\n"
-                         "X-GNOME-Autostart-enabled=true\n")
-        + QLatin1StringView(kAutostartMarkerKey) + QStringLiteral("=true\n");
+           // An entry left behind by an uninstall then does nothing at login.
+           + QString(executablePath).replace(u'\\', QStringLiteral("\\\\"))
+           + QStringLiteral("\n"
+                            "Exec=")
+           + desktopExecQuote(executablePath)
+           + QStringLiteral("\n"
+                            "Icon=quenrith\n"
+                            "Terminal=false\n"
+                            "X-GNOME-Autostart-enabled=true\n")
+           + QLatin1StringView(kAutostartMarkerKey) + QStringLiteral("=true\n");
 }
 
 QString autostartDirectory()
@@ -151,8 +151,8 @@ StartupResult XdgAutostartLauncher::launch(const QString &, RegistrationMode mod
     if (mode != RegistrationMode::Register && mode != RegistrationMode::Unregister)
         return {};
     if (autostartDirectory().isEmpty())
-        return StartupResult::failure(QStringLiteral(
-            "No home folder is known, so there is no autostart folder to change."));
+        return StartupResult::failure(
+            QStringLiteral("No home folder is known, so there is no autostart folder to change."));
     return mode == RegistrationMode::Register ? writeEntry() : removeEntry();
 }
 
@@ -171,8 +171,8 @@ StartupResult XdgAutostartLauncher::writeEntry() const
         executable = QCoreApplication::applicationFilePath();
     }
     if (executable.isEmpty())
-        return StartupResult::failure(QStringLiteral(
-            "The program's own location is not known, so it cannot be set to start at login."));
+        return StartupResult::failure(
+            QStringLiteral("The program's own location is not known, so it cannot be set to start at login."));
     // Checked before the path is looked up: the file system cannot take a
     // name with a NUL in it.
     if (isExecSafePath(executable)) {
@@ -204,8 +204,7 @@ StartupResult XdgAutostartLauncher::writeEntry() const
     case EntryState::Foreign:
         return StartupResult::failure(foreignEntryMessage(path));
     case EntryState::Unreadable:
-        return StartupResult::failure(
-            QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
+        return StartupResult::failure(QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
     }
 
     // A link or another file put there since it was looked at is replaced,
@@ -227,8 +226,7 @@ StartupResult XdgAutostartLauncher::removeEntry() const
     case EntryState::Foreign:
         return StartupResult::failure(foreignEntryMessage(path));
     case EntryState::Unreadable:
-        return StartupResult::failure(
-            QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
+        return StartupResult::failure(QStringLiteral("%1 could not be read: %2").arg(shownPath(path), why));
     case EntryState::Ours:
         break;
     }

@@ -99,17 +99,17 @@ StartupResult RegistryEditorLauncher::afterEditor(RegistrationMode mode, const Q
             return {};
         if (setRunValue(m_keys.userRun, wanted))
             return {};
-        return StartupResult::failure(QStringLiteral(
-            "Quenrith could not add itself to the programs that start at login."));
+        return StartupResult::failure(
+            QStringLiteral("Quenrith could not add itself to the programs that start at login."));
     }
 
     if (runValue(m_keys.userRun) && !setRunValue(m_keys.userRun, QString()))
-        return StartupResult::failure(QStringLiteral(
-            "Quenrith could not remove itself from your programs that start at login."));
+        return StartupResult::failure(
+            QStringLiteral("Quenrith could not remove itself from your programs that start at login."));
     if (machine && !machine->isEmpty())
-        return StartupResult::failure(QStringLiteral(
-            "The entry that starts Quenrith at login for every user could not be blanked: "
-            "that needs administrator rights."));
+        return StartupResult::failure(
+            QStringLiteral("The entry that starts Quenrith at login for every user could not be blanked: "
+                           "that needs administrator rights."));
     return {};
 }
 
@@ -121,7 +121,10 @@ void RegistryEditorLauncher::report(RegistrationMode mode, const StartupResult &
         g_receiver(mode, result);
 }
 
-void setStartupOutcomeReceiver(StartupOutcome receiver) { g_receiver = std::move(receiver); }
+void setStartupOutcomeReceiver(StartupOutcome receiver)
+{
+    g_receiver = std::move(receiver);
+}
 
 StartupLauncher &startupLauncher()
 {
@@ -135,6 +138,9 @@ StartupLauncher &startupLauncher()
     return platform;
 }
 
-void setStartupLauncher(StartupLauncher *launcher) { g_override = launcher; }
+void setStartupLauncher(StartupLauncher *launcher)
+{
+    g_override = launcher;
+}
 
 } // namespace quenrith

@@ -47,10 +47,8 @@ public:
 // Where the registry keeps the programs that start at login: for every user
 // and for the current one. Native registry paths, as QSettings takes them.
 struct RegistryRunKeys {
-    QString machineRun = QStringLiteral(
-        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-    QString userRun = QStringLiteral(
-        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    QString machineRun = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    QString userRun = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 };
 
 // What the registry editor's run came to, once it has ended: `mode` as

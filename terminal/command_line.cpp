@@ -19,15 +19,20 @@ const QStringList kToolkitFlags = {
     QStringLiteral("dograb"),
 };
 const QStringList kToolkitValued = {
-    QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-    QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
-    QStringLiteral("qwindowtitle"), QStringLiteral("title"),            QStringLiteral("qwindowicon"),
-    QStringLiteral("icon"),       QStringLiteral("session"),            QStringLiteral("style"),
-    QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger"),      QStringLiteral("display"),
-    QStringLiteral("name"),       QStringLiteral("visual"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("title"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("icon"),
+    QStringLiteral("session"),         QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("qmljsdebugger"),
+    QStringLiteral("display"),         QStringLiteral("name"),
+    QStringLiteral("visual"),
 };
 const QStringList kToolkitWithEquals = {
-    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("qmljsdebugger"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("qmljsdebugger"),
 };
 
 // An option's name without its dashes (one or two), or empty for an
@@ -56,7 +61,10 @@ QStringList withoutToolkitOptions(const QStringList &arguments)
 }
 
 // An argument as the user typed it, also where it became a held path.
-QString typed(const QString &argument) { return isHeldPath(argument) ? shownPath(argument) : argument; }
+QString typed(const QString &argument)
+{
+    return isHeldPath(argument) ? shownPath(argument) : argument;
+}
 
 // Why `name` is not a file to read the collection from; empty when it is.
 QString whyNotAReadableFile(const QString &name)
@@ -144,7 +152,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         // Still meant: --print=yes asks for print, and is told it erred.
         *flag = true;
         if (equals >= 0)
-            result.problems << QStringLiteral("Unexpected value after '%1'.").arg(argument.left(argument.indexOf(u'=')));
+            result.problems
+                << QStringLiteral("Unexpected value after '%1'.").arg(argument.left(argument.indexOf(u'=')));
     }
 
     // A lone name, as a file manager or a desktop passes a file it opens
@@ -154,7 +163,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (why.isEmpty())
             result.collection = positional.constFirst();
         else
-            result.problems << QStringLiteral("Unexpected argument '%1' (%2).").arg(typed(positional.constFirst()), why);
+            result.problems
+                << QStringLiteral("Unexpected argument '%1' (%2).").arg(typed(positional.constFirst()), why);
     } else {
         for (const QString &argument : std::as_const(positional))
             result.problems << QStringLiteral("Unexpected argument '%1'.").arg(typed(argument));
@@ -186,33 +196,32 @@ bool runsInTerminal(CommandLine::Mode mode)
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Usage: quenrith [options] [FILE]\n"
-        "Shows one saying at a time from a collection of hadith. With no options it\n"
-        "opens its window; if it is already running for this user and display, that\n"
-        "window is brought forward instead.\n"
-        "\n"
-        "Options:\n"
-        "  --print             Print one saying at random with its narrator and source,\n"
-        "                      then exit. Needs no display and writes no settings.\n"
-        "  --print --all       Print the whole collection, one saying a paragraph.\n"
-        "  --collection FILE   Read the collection from FILE for this run. A lone FILE\n"
-        "                      (as a file manager passes it) does the same.\n"
-        "  -h, --help          Show this help and exit.\n"
-        "  -v, --version       Show the version and exit.\n"
-        "\n"
-        "The collection read is FILE when given; else, for the window, the one last\n"
-        "chosen in its Collection menu, while that file can be read; else\n"
-        "$XDG_DATA_HOME/quenrith/hadith.dat (~/.local/share/quenrith/hadith.dat) when\n"
-        "that file exists; else hadith.dat in the program's own folder. --print reads\n"
-        "no settings, so the menu's choice does not count there.\n"
-        "\n"
-        "An unknown option or an argument that is not a readable file is said on the\n"
-        "error output and left out, and the window opens all the same; with --print,\n"
-        "--help or --version it is an error and nothing else is done.\n"
-        "\n"
-        "Exit status: 0 when done, 1 when the collection is missing, unreadable or\n"
-        "empty, the output cannot be written, or the options are wrong.\n");
+    return QStringLiteral("Usage: quenrith [options] [FILE]\n"
+                          "Shows one saying at a time from a collection of hadith. With no options it\n"
+                          "opens its window; if it is already running for this user and display, that\n"
+                          "window is brought forward instead.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --print             Print one saying at random with its narrator and source,\n"
+                          "                      then exit. Needs no display and writes no settings.\n"
+                          "  --print --all       Print the whole collection, one saying a paragraph.\n"
+                          "  --collection FILE   Read the collection from FILE for this run. A lone FILE\n"
+                          "                      (as a file manager passes it) does the same.\n"
+                          "  -h, --help          Show this help and exit.\n"
+                          "  -v, --version       Show the version and exit.\n"
+                          "\n"
+                          "The collection read is FILE when given; else, for the window, the one last\n"
+                          "chosen in its Collection menu, while that file can be read; else\n"
+                          "$XDG_DATA_HOME/quenrith/hadith.dat (~/.local/share/quenrith/hadith.dat) when\n"
+                          "that file exists; else hadith.dat in the program's own folder. --print reads\n"
+                          "no settings, so the menu's choice does not count there.\n"
+                          "\n"
+                          "An unknown option or an argument that is not a readable file is said on the\n"
+                          "error output and left out, and the window opens all the same; with --print,\n"
+                          "--help or --version it is an error and nothing else is done.\n"
+                          "\n"
+                          "Exit status: 0 when done, 1 when the collection is missing, unreadable or\n"
+                          "empty, the output cannot be written, or the options are wrong.\n");
 }
 
 QString versionText()

@@ -62,7 +62,8 @@ public:
             return true;
         }
 #endif
-        return bytes.isEmpty() || std::fwrite(bytes.data(), 1, size_t(bytes.size()), m_stream) == size_t(bytes.size());
+        return bytes.isEmpty()
+               || std::fwrite(bytes.data(), 1, size_t(bytes.size()), m_stream) == size_t(bytes.size());
     }
 
 private:
@@ -157,8 +158,8 @@ bool writeText(std::FILE *stream, const QString &text)
            && !std::ferror(stream);
 }
 
-int runInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
-                  std::FILE *err, const std::function<float()> &random)
+int runInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out, std::FILE *err,
+                  const std::function<float()> &random)
 {
 #ifdef Q_OS_UNIX
     const IgnoreBrokenPipe quietPipe;

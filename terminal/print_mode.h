@@ -29,7 +29,7 @@ bool writeText(std::FILE *stream, const QString &text);
 // error to `err` prefixed with the program's name. Returns the exit code, 0
 // or 1. `programDir` is where the collection lies by default; `random` gives
 // values in [0, 1).
-int runInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out,
-                  std::FILE *err, const std::function<float()> &random);
+int runInTerminal(const CommandLine &commandLine, const QString &programDir, std::FILE *out, std::FILE *err,
+                  const std::function<float()> &random);
 
 } // namespace quenrith

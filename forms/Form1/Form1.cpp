@@ -12,8 +12,8 @@
 namespace quenrith {
 
 Form1::Form1(QWidget *parent)
-    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Help!"));
@@ -37,7 +37,10 @@ QString withLineEnds(const QStringList &lines)
 
 } // namespace
 
-QString Form1::helpText() { return designText() + keysText(); }
+QString Form1::helpText()
+{
+    return designText() + keysText();
+}
 
 QString Form1::designText()
 {
@@ -117,6 +120,9 @@ void Form1::setText(const QString &text)
     m_ui.Text1->setPlainText(boxText(text));
 }
 
-void Form1::Command1_Click() { unload(); }
+void Form1::Command1_Click()
+{
+    unload();
+}
 
 } // namespace quenrith

@@ -1,9 +1,9 @@
 #include "forms/common/accessibility.h"
 
 #include "forms/common/control_factory.h"
-#include "settings/conversions.h"
-#include "forms/common/window_base.h"
 #include "forms/common/modal_guard.h"
+#include "forms/common/window_base.h"
+#include "settings/conversions.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -136,9 +136,8 @@ public:
     QAccessible::Role role() const override
     {
         // A window that keeps the focus like a modal one is a dialog.
-        return widget()->findChild<ModalGuard *>(QString(), Qt::FindDirectChildrenOnly)
-                   ? QAccessible::Dialog
-                   : QAccessible::Window;
+        return widget()->findChild<ModalGuard *>(QString(), Qt::FindDirectChildrenOnly) ? QAccessible::Dialog
+                                                                                        : QAccessible::Window;
     }
 
 protected:
@@ -182,10 +181,7 @@ protected:
 class OneLineText : public QAccessibleTextInterface
 {
 public:
-    void selection(int, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-    }
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
@@ -209,8 +205,8 @@ public:
         const QFontMetrics fm(w->font());
         const QRect area = textArea();
         const QPoint at = w->mapToGlobal(area.topLeft());
-        return QRect(at.x() + fm.horizontalAdvance(v.left(offset)), at.y(),
-                     fm.horizontalAdvance(v.at(offset)), area.height());
+        return QRect(at.x() + fm.horizontalAdvance(v.left(offset)), at.y(), fm.horizontalAdvance(v.at(offset)),
+                     area.height());
     }
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}

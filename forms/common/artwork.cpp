@@ -119,13 +119,25 @@ private:
     const QString m_name;
 };
 
-QIcon artworkIcon(const QString &name) { return QIcon(new ArtworkIconEngine(name)); }
+QIcon artworkIcon(const QString &name)
+{
+    return QIcon(new ArtworkIconEngine(name));
+}
 
 } // namespace
 
-QIcon programIcon() { return artworkIcon(QStringLiteral("icon_a")); }
-QIcon bookIcon() { return artworkIcon(QStringLiteral("icon_b")); }
-QIcon helpIcon() { return artworkIcon(QStringLiteral("icon_c")); }
+QIcon programIcon()
+{
+    return artworkIcon(QStringLiteral("icon_a"));
+}
+QIcon bookIcon()
+{
+    return artworkIcon(QStringLiteral("icon_b"));
+}
+QIcon helpIcon()
+{
+    return artworkIcon(QStringLiteral("icon_c"));
+}
 
 #ifdef QUENRITH_HAVE_SVG
 

@@ -14,7 +14,13 @@ void beep()
     QApplication::beep();
 }
 
-int beepCount() { return g_beeps; }
-void resetBeepCount() { g_beeps = 0; }
+int beepCount()
+{
+    return g_beeps;
+}
+void resetBeepCount()
+{
+    g_beeps = 0;
+}
 
 } // namespace quenrith

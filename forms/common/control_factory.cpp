@@ -154,17 +154,18 @@ protected:
         QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
         // Below the title, never through it.
         if (!title().isEmpty())
-            frame.setTop(std::max(frame.top(),
-                                  style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                          QStyle::SC_GroupBoxLabel, this).bottom() + 1));
+            frame.setTop(std::max(
+                frame.top(),
+                style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this).bottom()
+                    + 1));
         // Between the face and the text, where a style's own outline lies.
         const QColor face = palette().color(backgroundRole());
         const QColor text = palette().color(foregroundRole());
         const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(mix(face.red(), text.red()), mix(face.green(), text.green()),
-                              mix(face.blue(), text.blue())));
+        painter.setPen(
+            QColor(mix(face.red(), text.red()), mix(face.green(), text.green()), mix(face.blue(), text.blue())));
         painter.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
 

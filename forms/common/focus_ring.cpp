@@ -38,7 +38,10 @@ QColor FocusRing::ringColor(const QPalette &palette)
     return worst(ring) >= kTarget || worst(ring) >= worst(text) ? ring : text;
 }
 
-int FocusRing::ringWidth(const QWidget *on) { return qMax(2, qRound(on->fontMetrics().height() / 7.0)); }
+int FocusRing::ringWidth(const QWidget *on)
+{
+    return qMax(2, qRound(on->fontMetrics().height() / 7.0));
+}
 
 void FocusRing::follow(QWidget *now)
 {

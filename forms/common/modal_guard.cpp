@@ -34,7 +34,10 @@ ModalGuard::ModalGuard(Form *form) : QObject(form), m_form(form)
     form->installEventFilter(this);
 }
 
-ModalGuard::~ModalGuard() { release(); }
+ModalGuard::~ModalGuard()
+{
+    release();
+}
 
 Form *ModalGuard::keeper()
 {

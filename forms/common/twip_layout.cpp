@@ -32,7 +32,10 @@ QString shownText(QString text)
     return text;
 }
 
-int toPixels(int twips, double scale) { return int(std::lround(twips * scale / 15.0)); }
+int toPixels(int twips, double scale)
+{
+    return int(std::lround(twips * scale / 15.0));
+}
 
 int textWidth(const QWidget *w, const QString &text)
 {
@@ -46,9 +49,15 @@ void TwipLayout::place(QWidget *w, int left, int top, int width, int height)
     m_items.push_back({w, QRect(left, top, width, height)});
 }
 
-void TwipLayout::fitWholeText(QPlainTextEdit *box) { m_wholeText.push_back(box); }
+void TwipLayout::fitWholeText(QPlainTextEdit *box)
+{
+    m_wholeText.push_back(box);
+}
 
-int TwipLayout::px(int twips) const { return toPixels(twips, m_scale); }
+int TwipLayout::px(int twips) const
+{
+    return toPixels(twips, m_scale);
+}
 
 double TwipLayout::fontScale(const QWidget *window)
 {
@@ -64,8 +73,8 @@ bool TwipLayout::captionFits(const QWidget *control, const QSize &size)
         if (label->text().isEmpty() || !label->pixmap().isNull())
             return true;
         if (label->wordWrap()) {
-            const QRect need = fm.boundingRect(QRect(0, 0, size.width(), 1 << 20),
-                                               Qt::TextWordWrap, label->text());
+            const QRect need =
+                fm.boundingRect(QRect(0, 0, size.width(), 1 << 20), Qt::TextWordWrap, label->text());
             return need.height() <= size.height();
         }
         return textWidth(label, shownText(label->text())) <= size.width();
@@ -89,8 +98,7 @@ bool TwipLayout::captionFits(const QWidget *control, const QSize &size)
                && fm.height() + 2 <= size.height();
     }
     if (auto *group = qobject_cast<const QGroupBox *>(control)) {
-        return group->title().isEmpty()
-               || textWidth(group, shownText(group->title())) + 16 <= size.width();
+        return group->title().isEmpty() || textWidth(group, shownText(group->title())) + 16 <= size.width();
     }
     if (auto *edit = qobject_cast<const QLineEdit *>(control)) {
         return textWidth(edit, edit->text()) + 8 <= size.width() && fm.height() + 2 <= size.height();

@@ -14,8 +14,7 @@ void warnUser(QWidget *parent, const QString &text)
         g_receiver(text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrith"), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrith"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -26,8 +25,7 @@ void notifyUser(QWidget *parent, const QString &text)
         g_receiver(text);
         return;
     }
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quenrith"), text, QMessageBox::Ok,
-                                parent);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quenrith"), text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

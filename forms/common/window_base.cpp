@@ -22,7 +22,10 @@ Form::Form(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
     artwork::loadImagePluginsAside();
 }
 
-Form::~Form() { ProgramLifetime::formDestroyed(); }
+Form::~Form()
+{
+    ProgramLifetime::formDestroyed();
+}
 
 void Form::setDefaultButton(QPushButton *button)
 {
@@ -30,9 +33,15 @@ void Form::setDefaultButton(QPushButton *button)
     button->setDefault(true);
 }
 
-void Form::setCancelButton(QPushButton *button) { m_cancel = button; }
+void Form::setCancelButton(QPushButton *button)
+{
+    m_cancel = button;
+}
 
-void Form::unload() { close(); }
+void Form::unload()
+{
+    close();
+}
 
 void Form::keyPressEvent(QKeyEvent *event)
 {

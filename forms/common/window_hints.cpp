@@ -22,10 +22,7 @@ class EmptyIconEngine : public QIconEngine
 public:
     void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
     QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return QPixmap(); }
-    QPixmap scaledPixmap(const QSize &, QIcon::Mode, QIcon::State, qreal) override
-    {
-        return QPixmap();
-    }
+    QPixmap scaledPixmap(const QSize &, QIcon::Mode, QIcon::State, qreal) override { return QPixmap(); }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
     bool isNull() override { return false; }
     QIconEngine *clone() const override { return new EmptyIconEngine; }
@@ -43,8 +40,8 @@ xcb_connection_t *x11Connection()
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
+                                                                    &free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -76,7 +73,10 @@ void setMotifHints(QWidget *window)
 
 } // namespace
 
-QIcon noIcon() { return QIcon(new EmptyIconEngine); }
+QIcon noIcon()
+{
+    return QIcon(new EmptyIconEngine);
+}
 
 void setCaptionOnlyTitleBar(QWidget *window)
 {

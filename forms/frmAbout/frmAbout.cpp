@@ -37,8 +37,8 @@ void setLineColour(QWidget *line, const QColor &colour)
 frmAbout::frmAbout(QWidget *parent)
     // A tool window has no task-bar entry; it has no parent, so it is not
     // the main window's and outlives it.
-    : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quenrith!"));
@@ -57,8 +57,8 @@ void frmAbout::applyFace()
     // has always had. On a dark one, the desktop's own face and text, as
     // the button has: a light window would glare on the dark desktop.
     const QPalette desktop = QApplication::palette(this);
-    const bool dark = desktop.color(QPalette::Window).lightness()
-                      < desktop.color(QPalette::WindowText).lightness();
+    const bool dark =
+        desktop.color(QPalette::Window).lightness() < desktop.color(QPalette::WindowText).lightness();
     QPalette pal;
     if (!dark) {
         pal.setColor(QPalette::Window, QColor(240, 240, 240));
@@ -80,7 +80,10 @@ void frmAbout::showEvent(QShowEvent *event)
     QMetaObject::invokeMethod(this, &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
-QString frmAbout::webAddress() { return QStringLiteral("quenrith.example.org"); }
+QString frmAbout::webAddress()
+{
+    return QStringLiteral("quenrith.example.org");
+}
 
 QString frmAbout::descriptionText()
 {
@@ -143,9 +146,8 @@ void frmAbout::buildControls()
     c.Line1_1->setGeometry(layout.px(90), y, layout.px(5654) - layout.px(90) + 1, 1);
     c.Line1_0->setGeometry(layout.px(105), y + 1, layout.px(5654) - layout.px(105) + 1, 2);
 
-    const std::initializer_list<QWidget *> noFocus = {
-        c.Label1, c.lblTitle, c.lblVersion, c.picIcon, c.lblDescription, c.lblDisclaimer,
-        c.Line1_0, c.Line1_1};
+    const std::initializer_list<QWidget *> noFocus = {c.Label1,         c.lblTitle,      c.lblVersion, c.picIcon,
+                                                      c.lblDescription, c.lblDisclaimer, c.Line1_0,    c.Line1_1};
     for (QWidget *w : noFocus)
         w->setFocusPolicy(Qt::NoFocus);
     c.cmdOK->setFocus();
@@ -161,6 +163,9 @@ void frmAbout::buildControls()
     }
 }
 
-void frmAbout::cmdOK_Click() { unload(); }
+void frmAbout::cmdOK_Click()
+{
+    unload();
+}
 
 } // namespace quenrith

@@ -23,8 +23,7 @@ QLabel *bannerLabel(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-frmSplash::frmSplash(QWidget *parent)
-    : Form(parent, Qt::Window | Qt::FramelessWindowHint)
+frmSplash::frmSplash(QWidget *parent) : Form(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString());
@@ -53,7 +52,10 @@ QString frmSplash::webSiteLine()
     return QStringLiteral("Updated versions: quenrith.example.org");
 }
 
-QString frmSplash::creditLine() { return QStringLiteral("by the Quenrith team"); }
+QString frmSplash::creditLine()
+{
+    return QStringLiteral("by the Quenrith team");
+}
 
 void frmSplash::keyPressEvent(QKeyEvent *event)
 {

@@ -1,26 +1,26 @@
 #include "forms/frmTip/frmTip.h"
 
-#include "forms/Form1/Form1.h"
-#include "forms/common/accessibility.h"
-#include "forms/common/artwork.h"
 #include "core/collection_location.h"
-#include "forms/common/control_factory.h"
-#include "forms/frmAbout/frmAbout.h"
 #include "core/native_path.h"
-#include "forms/options/options.h"
-#include "startup/register_startup.h"
-#include "lifetime/session_end.h"
-#include "settings/settings.h"
-#include "forms/frmTip/tip_announcer.h"
 #include "core/tip_attribution.h"
 #include "core/tip_bytes.h"
 #include "core/tip_line.h"
+#include "core/user_paths.h"
+#include "forms/Form1/Form1.h"
+#include "forms/common/accessibility.h"
+#include "forms/common/artwork.h"
+#include "forms/common/control_factory.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/user_warning.h"
+#include "forms/frmAbout/frmAbout.h"
+#include "forms/frmTip/tip_announcer.h"
+#include "forms/frmTip/tip_context_menu.h"
 #include "forms/frmTip/tip_picture.h"
 #include "forms/frmTip/tip_text_view.h"
-#include "forms/frmTip/tip_context_menu.h"
-#include "forms/common/twip_layout.h"
-#include "core/user_paths.h"
-#include "forms/common/user_warning.h"
+#include "forms/options/options.h"
+#include "lifetime/session_end.h"
+#include "settings/settings.h"
+#include "startup/register_startup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,8 +49,8 @@ void showWindow(QWidget *window)
 } // namespace
 
 frmTip::frmTip(QWidget *parent)
-    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Quenrith Version 1.0"));
@@ -268,7 +268,10 @@ void frmTip::showTip(qint32 index)
     showPosition();
 }
 
-void frmTip::showPosition() { m_ui.Currentlblv->setText(QString::number(m_module1.CurrentIndex)); }
+void frmTip::showPosition()
+{
+    m_ui.Currentlblv->setText(QString::number(m_module1.CurrentIndex));
+}
 
 void frmTip::showMethod(bool random)
 {
@@ -290,10 +293,9 @@ void frmTip::savePosition()
 {
     Settings settings;
     if (!settings.setStart(m_module1.CurrentIndex)) {
-        qWarning("quenrith: could not save the current hadith number: %s",
-                 qUtf8Printable(settings.lastError()));
-        m_saveFailures << QStringLiteral("The number of the hadith shown could not be saved: %1.")
-                              .arg(settings.lastError());
+        qWarning("quenrith: could not save the current hadith number: %s", qUtf8Printable(settings.lastError()));
+        m_saveFailures
+            << QStringLiteral("The number of the hadith shown could not be saved: %1.").arg(settings.lastError());
     }
 }
 
@@ -319,9 +321,10 @@ QString frmTip::shownTipWithAttribution(QString *refused) const
     const qsizetype bytes = line.size() + arabicLine.size();
     if (bytes > kMaxCopiedBytes) {
         if (refused)
-            *refused = QStringLiteral("This hadith is too long to copy: it takes %1 MB, and at most %2 MB are copied.")
-                           .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1))
-                           .arg(kMaxCopiedBytes / (1024 * 1024));
+            *refused =
+                QStringLiteral("This hadith is too long to copy: it takes %1 MB, and at most %2 MB are copied.")
+                    .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1))
+                    .arg(kMaxCopiedBytes / (1024 * 1024));
         return {};
     }
     // Split on the bytes: each part is decoded once, the whole line never.
@@ -387,7 +390,10 @@ QString frmTip::shownPart(const QString &text, qsizetype limit)
     return text.first(cut) + u'\u2026';
 }
 
-void frmTip::setTipText(const QString &text) { tip_text::showMessage(m_ui.TipText, text); }
+void frmTip::setTipText(const QString &text)
+{
+    tip_text::showMessage(m_ui.TipText, text);
+}
 
 bool frmTip::showFullReference(bool on)
 {
@@ -395,13 +401,17 @@ bool frmTip::showFullReference(bool on)
     showAgain();
     Settings settings;
     if (!settings.setShowFullReference(on)) {
-        warnUser(this, QStringLiteral("Whether to show the full reference could not be saved: ") + settings.lastError());
+        warnUser(this,
+                 QStringLiteral("Whether to show the full reference could not be saved: ") + settings.lastError());
         return false;
     }
     return true;
 }
 
-void frmTip::cmdNextTip_Click() { AdvanceTip(); }
+void frmTip::cmdNextTip_Click()
+{
+    AdvanceTip();
+}
 
 void frmTip::cmdOK_Click()
 {
@@ -426,9 +436,15 @@ void frmTip::options_btn_Click()
     showWindow(window);
 }
 
-void frmTip::About_btn_Click() { showWindow(frmAbout::instance()); }
+void frmTip::About_btn_Click()
+{
+    showWindow(frmAbout::instance());
+}
 
-void frmTip::btnHelp_Click() { showWindow(Form1::instance()); }
+void frmTip::btnHelp_Click()
+{
+    showWindow(Form1::instance());
+}
 
 void frmTip::Form_Unload()
 {

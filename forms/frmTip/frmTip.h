@@ -9,11 +9,11 @@
 // on screen: the options window and the context menu ask it to show
 // another.
 
-#include "forms/common/window_base.h"
-#include "forms/common/window_instance.h"
 #include "core/module1.h"
 #include "core/next_tip.h"
 #include "core/tip_list.h"
+#include "forms/common/window_base.h"
+#include "forms/common/window_instance.h"
 #include "settings/settings.h"
 #include "startup/registration_aside.h"
 
@@ -127,21 +127,21 @@ public:
         QPushButton *About_btn = nullptr;
         QPushButton *btnHelp = nullptr;
         QLabel *Currentlbl = nullptr;
-        QGroupBox *Frame3 = nullptr;     // around the tip's number
-        QLabel *Currentlblv = nullptr;   // the tip's number
+        QGroupBox *Frame3 = nullptr;   // around the tip's number
+        QLabel *Currentlblv = nullptr; // the tip's number
         QLabel *Totallbl = nullptr;
-        QGroupBox *Frame4 = nullptr;     // around the number of tips
-        QLabel *Totallblv = nullptr;     // the number of tips
+        QGroupBox *Frame4 = nullptr; // around the number of tips
+        QLabel *Totallblv = nullptr; // the number of tips
         QLabel *Methodlbl = nullptr;
-        QGroupBox *Frame5 = nullptr;     // around the method
-        QLabel *Methodlblv = nullptr;    // "Random" or "By order"
-        TipPicture *Picture1 = nullptr;  // the program's picture, left
-        QLabel *Label1 = nullptr;        // the program's name on the picture
+        QGroupBox *Frame5 = nullptr;       // around the method
+        QLabel *Methodlblv = nullptr;      // "Random" or "By order"
+        TipPicture *Picture1 = nullptr;    // the program's picture, left
+        QLabel *Label1 = nullptr;          // the program's name on the picture
         QPlainTextEdit *TipText = nullptr; // the saying (bilingual view)
-        QGroupBox *Frame1 = nullptr;     // "Narrated by"
-        QLabel *Label2 = nullptr;        // the narrator
-        QGroupBox *Frame2 = nullptr;     // "Source"
-        QLabel *Label3 = nullptr;        // the source, with its grading
+        QGroupBox *Frame1 = nullptr;       // "Narrated by"
+        QLabel *Label2 = nullptr;          // the narrator
+        QGroupBox *Frame2 = nullptr;       // "Source"
+        QLabel *Label3 = nullptr;          // the source, with its grading
     };
     const Controls &ui() const { return m_ui; }
     // Back, forward, copy and text size: keys and the context menu.

@@ -1,9 +1,9 @@
 #include "forms/frmTip/tip_announcer.h"
 
+#include "core/tip_attribution.h"
 #include "forms/common/accessibility.h"
 #include "forms/common/control_factory.h"
 #include "forms/frmTip/frmTip.h"
-#include "core/tip_attribution.h"
 #include "forms/frmTip/tip_text_view.h"
 
 #include <QApplication>

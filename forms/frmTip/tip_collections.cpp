@@ -5,8 +5,8 @@
 #include "forms/frmTip/frmTip.h"
 
 #include "core/collection_location.h"
-#include "core/native_path.h"
 #include "core/line_stream.h"
+#include "core/native_path.h"
 #include "core/tip_line.h"
 #include "core/user_paths.h"
 #include "forms/common/control_factory.h"
@@ -26,20 +26,32 @@ namespace {
 QString g_programFolder;
 QString g_commandLineDataFile;
 
-QString bundledFolder() { return g_programFolder.isEmpty() ? programFolder() : g_programFolder; }
+QString bundledFolder()
+{
+    return g_programFolder.isEmpty() ? programFolder() : g_programFolder;
+}
 
 } // namespace
 
-bool frmTip::commandLineFileGiven() { return !g_commandLineDataFile.isEmpty(); }
+bool frmTip::commandLineFileGiven()
+{
+    return !g_commandLineDataFile.isEmpty();
+}
 
 QString frmTip::dataFilePath(const QString &choice)
 {
     return chooseCollectionPath(g_commandLineDataFile, bundledFolder(), choice);
 }
 
-void frmTip::setProgramFolder(const QString &folder) { g_programFolder = folder; }
+void frmTip::setProgramFolder(const QString &folder)
+{
+    g_programFolder = folder;
+}
 
-void frmTip::setCommandLineDataFile(const QString &path) { g_commandLineDataFile = path; }
+void frmTip::setCommandLineDataFile(const QString &path)
+{
+    g_commandLineDataFile = path;
+}
 
 QString frmTip::notFoundMessage()
 {
@@ -52,8 +64,8 @@ QString frmTip::notFoundMessage()
 
 QString frmTip::unreadableMessage(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The hadith.dat file could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + shownPath(path);
+    return QStringLiteral("The hadith.dat file could not be read: ") + reason + QStringLiteral("\r\n\r\n")
+           + shownPath(path);
 }
 
 QString frmTip::namedFileMessage(const QString &path, const QString &reason)
@@ -64,8 +76,8 @@ QString frmTip::namedFileMessage(const QString &path, const QString &reason)
 
 QString frmTip::chosenCollectionMessage(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The collection chosen before could not be read: ") + reason
-           + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path)
+    return QStringLiteral("The collection chosen before could not be read: ") + reason + QStringLiteral("\r\n\r\n")
+           + QDir::toNativeSeparators(path)
            + QStringLiteral("\r\n\r\nThe usual collection is shown for now. The chosen file is read again "
                             "once it is back, unless another is chosen in the Collection menu.");
 }
@@ -142,7 +154,8 @@ bool frmTip::showArabic(bool on)
     m_showArabic = on;
     Settings settings;
     if (!settings.setShowArabic(on))
-        warnUser(this, QStringLiteral("Whether to show the Arabic text could not be saved: ") + settings.lastError());
+        warnUser(this,
+                 QStringLiteral("Whether to show the Arabic text could not be saved: ") + settings.lastError());
     showAgain();
     return true;
 }

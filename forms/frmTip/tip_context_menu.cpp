@@ -1,12 +1,12 @@
 #include "forms/frmTip/tip_context_menu.h"
 
 #include "core/collection_location.h"
-#include "forms/frmTip/frmTip.h"
 #include "core/native_path.h"
-#include "settings/settings.h"
 #include "core/tip_attribution.h"
 #include "core/tip_line.h"
 #include "forms/common/user_warning.h"
+#include "forms/frmTip/frmTip.h"
+#include "settings/settings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -60,15 +60,16 @@ TipContextMenu::TipContextMenu(frmTip *window, qint32 textSize) : QObject(window
     m_collections = new QActionGroup(this);
     m_collections->setExclusive(true);
     m_english = addAction("actCollectionEnglish", QStringLiteral("&English"), {}, &TipContextMenu::useEnglish);
-    m_arabicCollection = addAction("actCollectionArabic", QStringLiteral("&Arabic"), {}, &TipContextMenu::useArabic);
-    m_ownFile = addAction("actCollectionOwnFile", QStringLiteral("Your &Own File..."), {},
-                          &TipContextMenu::chooseOwnFile);
+    m_arabicCollection =
+        addAction("actCollectionArabic", QStringLiteral("&Arabic"), {}, &TipContextMenu::useArabic);
+    m_ownFile =
+        addAction("actCollectionOwnFile", QStringLiteral("Your &Own File..."), {}, &TipContextMenu::chooseOwnFile);
     for (QAction *a : {m_english, m_arabicCollection, m_ownFile}) {
         a->setCheckable(true);
         m_collections->addAction(a);
     }
-    m_showArabic = addAction("actShowArabicText", QStringLiteral("Show Arabic &Text"), {},
-                             &TipContextMenu::toggleArabic);
+    m_showArabic =
+        addAction("actShowArabicText", QStringLiteral("Show Arabic &Text"), {}, &TipContextMenu::toggleArabic);
     m_showArabic->setCheckable(true);
     m_showFullReference = addAction("actShowFullReference", QStringLiteral("Show &Full Reference"), {},
                                     &TipContextMenu::toggleFullReference);
@@ -121,7 +122,7 @@ TipContextMenu::TipContextMenu(frmTip *window, qint32 textSize) : QObject(window
 TipContextMenu::~TipContextMenu() = default;
 
 QAction *TipContextMenu::addAction(const char *name, const QString &text, QList<QKeySequence> keys,
-                                     void (TipContextMenu::*slot)())
+                                   void (TipContextMenu::*slot)())
 {
     auto *action = new QAction(text, m_window);
     action->setObjectName(QString::fromLatin1(name));
@@ -214,9 +215,10 @@ void TipContextMenu::chooseOwnFile()
         chosen = g_ownFileChooser(m_window);
     } else {
         const QString current = m_window->collectionPath();
-        chosen = QFileDialog::getOpenFileName(m_window, QStringLiteral("Choose a Collection"),
-                                              current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath(),
-                                              QStringLiteral("Collections (*.dat *.txt);;All Files (*)"));
+        chosen =
+            QFileDialog::getOpenFileName(m_window, QStringLiteral("Choose a Collection"),
+                                         current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath(),
+                                         QStringLiteral("Collections (*.dat *.txt);;All Files (*)"));
     }
     // The dialog shows a name that is not text with U+FFFD, and gives it so.
     chosen = pathFromShown(chosen);

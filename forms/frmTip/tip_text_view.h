@@ -16,7 +16,7 @@ class QTextBlock;
 namespace quenrith::tip_text {
 
 struct Shown {
-    QString arabic;    // empty unless the Arabic is shown above
+    QString arabic; // empty unless the Arabic is shown above
     QString saying;
     QString reference; // empty when not shown, or the line has none
 };

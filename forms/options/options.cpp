@@ -4,13 +4,13 @@
 
 #include "forms/common/accessibility.h"
 
-#include "settings/conversions.h"
 #include "forms/common/modal_guard.h"
-#include "startup/register_startup.h"
-#include "settings/settings.h"
 #include "forms/common/twip_layout.h"
 #include "forms/common/user_warning.h"
 #include "forms/common/window_hints.h"
+#include "settings/conversions.h"
+#include "settings/settings.h"
+#include "startup/register_startup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,10 +38,7 @@ public:
     using QCheckBox::QCheckBox;
 
 protected:
-    void nextCheckState() override
-    {
-        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
+    void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
 StartAtLogin checkValue(const QCheckBox *box)
@@ -58,8 +55,7 @@ StartAtLogin checkValue(const QCheckBox *box)
 
 } // namespace
 
-options::options(QWidget *parent)
-    : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+options::options(QWidget *parent) : Form(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Quenrith options"));
@@ -82,13 +78,12 @@ void options::buildControls()
     // the option buttons and the number lie over Frame2, not in it.
     c.Frame1 = makeFrame(this, "Frame1", QStringLiteral("Startup"));
     layout.place(c.Frame1, 120, 120, 2535, 615);
-    c.chLoadHadith = named(new TwoStateCheckBox(QStringLiteral("Load when windows starts"), c.Frame1),
-                           "chLoadHadith");
+    c.chLoadHadith =
+        named(new TwoStateCheckBox(QStringLiteral("Load when windows starts"), c.Frame1), "chLoadHadith");
     layout.place(c.chLoadHadith, 120, 240, 2175, 255);
 
     // Never shown, so not part of the layout's fitting.
-    c.temptext = named(new QLineEdit(QStringLiteral("This text box is for internal use"), this),
-                       "temptext");
+    c.temptext = named(new QLineEdit(QStringLiteral("This text box is for internal use"), this), "temptext");
     c.temptext->hide();
 
     c.Command1 = makeButton(this, "Command1", QStringLiteral("OK, Insh'Allah!"));
@@ -98,9 +93,8 @@ void options::buildControls()
     layout.place(c.Frame2, 120, 840, 5055, 975);
     c.Option1 = named(new QRadioButton(QStringLiteral("Show Hadiths Randomly"), this), "Option1");
     layout.place(c.Option1, 240, 1080, 2055, 255);
-    c.Option2 = named(new QRadioButton(QStringLiteral("Show Hadiths in Oder Starting from Hadith #"),
-                                       this),
-                      "Option2");
+    c.Option2 =
+        named(new QRadioButton(QStringLiteral("Show Hadiths in Oder Starting from Hadith #"), this), "Option2");
     // Said as meant; the caption on screen keeps its own spelling.
     c.Option2->setAccessibleName(QStringLiteral("Show hadiths in order starting from hadith number"));
     layout.place(c.Option2, 240, 1320, 3495, 375);
@@ -171,7 +165,10 @@ void options::Form_Load()
     m_ui.Text1->setText(parseInt32(start) ? start : QStringLiteral("1"));
 }
 
-qint32 options::Text1Number() const { return parseInt32(m_ui.Text1->text()).value_or(1); }
+qint32 options::Text1Number() const
+{
+    return parseInt32(m_ui.Text1->text()).value_or(1);
+}
 
 bool options::eventFilter(QObject *watched, QEvent *event)
 {

@@ -11,9 +11,7 @@
 
 namespace quenrith {
 
-ProgramStart::ProgramStart(Clock clock, QObject *parent) : QObject(parent), m_clock(std::move(clock))
-{
-}
+ProgramStart::ProgramStart(Clock clock, QObject *parent) : QObject(parent), m_clock(std::move(clock)) {}
 
 ProgramStart::~ProgramStart()
 {
@@ -42,8 +40,7 @@ void ProgramStart::start()
     m_waiting = true;
     ProgramLifetime::hold();
     // Qt's timers run on a monotonic clock, so midnight does not matter.
-    QTimer::singleShot(int(std::lround(wait * 1000.0)), Qt::PreciseTimer, this,
-                       &ProgramStart::showMainWindow);
+    QTimer::singleShot(int(std::lround(wait * 1000.0)), Qt::PreciseTimer, this, &ProgramStart::showMainWindow);
 }
 
 void ProgramStart::showMainWindow()

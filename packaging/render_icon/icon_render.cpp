@@ -23,8 +23,7 @@ void setError(QString *error, const QString &text)
 
 // Qt's ico writer stores one image per file; its single directory entry and
 // picture data are taken out so several can share one directory.
-struct IcoPart
-{
+struct IcoPart {
     QByteArray entry; // 16 bytes, offset still to be set
     QByteArray data;
 };
@@ -36,7 +35,9 @@ bool encodeOne(const QImage &image, IcoPart *part, QString *error)
     QImageWriter writer(&buffer, "ico");
     if (!writer.write(image)) {
         setError(error, QStringLiteral("cannot encode a %1x%2 image as ico: %3")
-                            .arg(image.width()).arg(image.height()).arg(writer.errorString()));
+                            .arg(image.width())
+                            .arg(image.height())
+                            .arg(writer.errorString()));
         return false;
     }
     const QByteArray bytes = buffer.data();
@@ -90,15 +91,16 @@ QImage renderSvg(const QString &svgPath, const QSize &size, QString *error)
 bool writeIco(QIODevice *out, const QList<QImage> &images, QString *error)
 {
     if (images.isEmpty() || images.size() > 0xffff) {
-        setError(error, QStringLiteral("an ico file holds 1 to 65535 images, not %1")
-                            .arg(images.size()));
+        setError(error, QStringLiteral("an ico file holds 1 to 65535 images, not %1").arg(images.size()));
         return false;
     }
     QList<IcoPart> parts;
     for (const QImage &image : images) {
         if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide) {
             setError(error, QStringLiteral("an ico image is 1 to %1 pixels a side, not %2x%3")
-                                .arg(kMaxSide).arg(image.width()).arg(image.height()));
+                                .arg(kMaxSide)
+                                .arg(image.width())
+                                .arg(image.height()));
             return false;
         }
         IcoPart part;

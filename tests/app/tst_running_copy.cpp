@@ -5,8 +5,8 @@
 // made is used or removed. One display has one name however it is spelled.
 
 #include "app/display_name.h"
-#include "lifetime/program_lifetime.h"
 #include "app/running_copy.h"
+#include "lifetime/program_lifetime.h"
 #include "tests/common/scoped_env.h"
 
 #include <QDir>
@@ -98,12 +98,14 @@ public:
         m_copy->moveToThread(&m_thread);
         m_home.moveToThread(&m_thread);
         connect(m_copy, &RunningCopy::raiseRequested, this, [this] { ++raised; });
-        connect(m_copy, &RunningCopy::collectionRequested, this, [this](const QString &path) { collections << path; });
+        connect(m_copy, &RunningCopy::collectionRequested, this,
+                [this](const QString &path) { collections << path; });
         m_thread.start();
     }
     ~FirstCopy() override
     {
-        QMetaObject::invokeMethod(&m_home, [this] { delete m_copy; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_home, [this] { delete m_copy; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -121,7 +123,8 @@ public:
     Claim claim()
     {
         Claim result = Claim::Unavailable;
-        QMetaObject::invokeMethod(m_copy, [&] { result = m_copy->claim(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_copy, [&] { result = m_copy->claim(); }, Qt::BlockingQueuedConnection);
         return result;
     }
     // Claims in its own thread, without waiting: claimed() says when done.
@@ -259,8 +262,7 @@ void TestRunningCopy::secondStartIsAnswered_data()
     QTest::addColumn<QString>("collection");
     QTest::newRow("a plain start") << QString();
     QTest::newRow("with a collection") << QStringLiteral("/home/amina/other.dat");
-    QTest::newRow("spaces, a line break and Arabic in the path")
-        << QStringLiteral("/tmp/a b\nc/مجموعة %41.dat");
+    QTest::newRow("spaces, a line break and Arabic in the path") << QStringLiteral("/tmp/a b\nc/مجموعة %41.dat");
 }
 
 void TestRunningCopy::secondStartIsAnswered()
@@ -367,7 +369,8 @@ void TestRunningCopy::busyCopyIsWaitedFor_data()
     QTest::addColumn<int>("waitMs"); // how long the start waits for the window
     QTest::addColumn<Claim>("claim");
     QTest::newRow("busy for 2.5 s: waited for") << 2500 << RunningCopy::kBusyMs << Claim::AlreadyThere;
-    QTest::newRow("busy for longer than a start waits: it starts on its own") << 4000 << 1500 << Claim::Unavailable;
+    QTest::newRow("busy for longer than a start waits: it starts on its own")
+        << 4000 << 1500 << Claim::Unavailable;
 }
 
 void TestRunningCopy::busyCopyIsWaitedFor()
@@ -600,18 +603,37 @@ void TestRunningCopy::otherUsersAreNotListenedTo()
 void TestRunningCopy::privateFolder_data()
 {
     QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: "" unset, "private", "open", "relative"
-    QTest::addColumn<QString>("tempFolder"); // what is at <temp>/<app>-<uid>: "", "ours", "open", "link", "file", "stranger's"
+    QTest::addColumn<QString>(
+        "tempFolder"); // what is at <temp>/<app>-<uid>: "", "ours", "open", "link", "file", "stranger's"
     QTest::addColumn<QString>("expected"); // "<runtime>" or "<temp>" folder, or "" with a problem
 
-    QTest::newRow("a private runtime folder") << "private" << "" << "<runtime>";
-    QTest::newRow("no runtime folder: a private one is made") << "" << "" << "<temp>";
-    QTest::newRow("a relative runtime folder is not used") << "relative" << "" << "<temp>";
-    QTest::newRow("an open runtime folder is not used") << "open" << "" << "<temp>";
-    QTest::newRow("the private one made earlier") << "" << "ours" << "<temp>";
-    QTest::newRow("one others may enter") << "" << "open" << "";
-    QTest::newRow("a link in its place") << "" << "link" << "";
-    QTest::newRow("a file in its place") << "" << "file" << "";
-    QTest::newRow("another user's folder in its place") << "" << "stranger's" << "";
+    QTest::newRow("a private runtime folder") << "private"
+                                              << ""
+                                              << "<runtime>";
+    QTest::newRow("no runtime folder: a private one is made") << ""
+                                                              << ""
+                                                              << "<temp>";
+    QTest::newRow("a relative runtime folder is not used") << "relative"
+                                                           << ""
+                                                           << "<temp>";
+    QTest::newRow("an open runtime folder is not used") << "open"
+                                                        << ""
+                                                        << "<temp>";
+    QTest::newRow("the private one made earlier") << ""
+                                                  << "ours"
+                                                  << "<temp>";
+    QTest::newRow("one others may enter") << ""
+                                          << "open"
+                                          << "";
+    QTest::newRow("a link in its place") << ""
+                                         << "link"
+                                         << "";
+    QTest::newRow("a file in its place") << ""
+                                         << "file"
+                                         << "";
+    QTest::newRow("another user's folder in its place") << ""
+                                                        << "stranger's"
+                                                        << "";
 }
 
 void TestRunningCopy::privateFolder()
@@ -627,11 +649,11 @@ void TestRunningCopy::privateFolder()
     const QString runtimeDir = dir.filePath(QStringLiteral("run"));
     QVERIFY(QDir().mkdir(runtimeDir));
     QVERIFY(QFile::setPermissions(runtimeDir, runtime == u"open" ? QFileDevice::Permissions(0x7755)
-                                                                   : QFileDevice::Permissions(0x7700)));
+                                                                 : QFileDevice::Permissions(0x7700)));
     const QString temp = dir.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkdir(temp));
     const ScopedEnv vars{{"TMPDIR", QFile::encodeName(temp)},
-                         {"XDG_RUNTIME_DIR", runtime.isEmpty()          ? QByteArray()
+                         {"XDG_RUNTIME_DIR", runtime.isEmpty()        ? QByteArray()
                                              : runtime == u"relative" ? QByteArray("run")
                                                                       : QFile::encodeName(runtimeDir)}};
     const QString own = QDir(temp).filePath(QStringLiteral("tst_running_copy-") + QString::number(::getuid()));
@@ -679,9 +701,11 @@ void TestRunningCopy::displayPart_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("X, :0") << "xcb" << QByteArray(":0") << QByteArray() << "_0";
-    QTest::newRow("X: the screen number is the same display") << "xcb" << QByteArray(":0.1") << QByteArray() << "_0";
+    QTest::newRow("X: the screen number is the same display")
+        << "xcb" << QByteArray(":0.1") << QByteArray() << "_0";
     QTest::newRow("X, another host") << "xcb" << QByteArray("host:12.0") << QByteArray() << "host_12";
-    QTest::newRow("X while a Wayland display is set") << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "_3";
+    QTest::newRow("X while a Wayland display is set")
+        << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "_3";
     QTest::newRow("X without a display") << "xcb" << QByteArray() << QByteArray() << "none";
     QTest::newRow("Wayland") << "wayland" << QByteArray(":0") << QByteArray("wayland-1") << "wayland-1";
     QTest::newRow("Wayland, its default") << "wayland" << QByteArray(":0") << QByteArray() << "wayland-0";
@@ -699,8 +723,9 @@ void TestRunningCopy::displayPart()
     QFETCH(QString, expected);
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    const ScopedEnv vars{
-        {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}};
+    const ScopedEnv vars{{"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                         {"DISPLAY", display},
+                         {"WAYLAND_DISPLAY", wayland}};
     QCOMPARE(RunningCopy::displayPart(platform), expected);
 #endif
 }
@@ -720,7 +745,8 @@ void TestRunningCopy::oneDisplayOneName_data()
     QTest::newRow("X: :5.1 is :5") << "xcb" << QByteArray("unix:5.1") << QByteArray(":5") << true;
     QTest::newRow("X: another host's screens") << "xcb" << QByteArray("far:5") << QByteArray("far:5.1") << true;
     QTest::newRow("X: :6 is not :5") << "xcb" << QByteArray(":5") << QByteArray(":6") << false;
-    QTest::newRow("X: over TCP is not the local :5") << "xcb" << QByteArray(":5") << QByteArray("localhost:5") << false;
+    QTest::newRow("X: over TCP is not the local :5")
+        << "xcb" << QByteArray(":5") << QByteArray("localhost:5") << false;
     QTest::newRow("X: another host's :5 is not ours") << "xcb" << QByteArray(":5") << QByteArray("far:5") << false;
     QTest::newRow("Wayland: a name in the runtime folder, and its path")
         << "wayland" << QByteArray("wayland-x") << QByteArray("<run>/wayland-x") << true;
@@ -729,7 +755,8 @@ void TestRunningCopy::oneDisplayOneName_data()
     QTest::newRow("Wayland: a path written the long way")
         << "wayland" << QByteArray("<run>/wayland-x") << QByteArray("<run>/../run//wayland-x") << true;
     QTest::newRow("Wayland: the default") << "wayland" << QByteArray() << QByteArray("wayland-0") << true;
-    QTest::newRow("Wayland: two sockets") << "wayland" << QByteArray("wayland-x") << QByteArray("wayland-y") << false;
+    QTest::newRow("Wayland: two sockets")
+        << "wayland" << QByteArray("wayland-x") << QByteArray("wayland-y") << false;
     QTest::newRow("Wayland: a socket of the same name elsewhere")
         << "wayland" << QByteArray("wayland-x") << QByteArray("<elsewhere>/wayland-x") << false;
 }
@@ -776,13 +803,18 @@ void TestRunningCopy::oneDisplayOneName()
 // the display as written.
 void TestRunningCopy::xServerOfConnection_data()
 {
-    QTest::addColumn<QString>("server"); // where it listens
+    QTest::addColumn<QString>("server");   // where it listens
     QTest::addColumn<QString>("expected"); // "<tcp>": the address, and the port less 6000
-    QTest::newRow("a local server's socket") << "path" << "_7";
-    QTest::newRow("the same in the abstract namespace") << "abstract" << "_7";
-    QTest::newRow("over TCP") << "tcp" << "<tcp>";
-    QTest::newRow("a socket elsewhere: a name of its own") << "elsewhere" << "x-";
-    QTest::newRow("not a socket") << "pipe" << "";
+    QTest::newRow("a local server's socket") << "path"
+                                             << "_7";
+    QTest::newRow("the same in the abstract namespace") << "abstract"
+                                                        << "_7";
+    QTest::newRow("over TCP") << "tcp"
+                              << "<tcp>";
+    QTest::newRow("a socket elsewhere: a name of its own") << "elsewhere"
+                                                           << "x-";
+    QTest::newRow("not a socket") << "pipe"
+                                  << "";
 }
 
 void TestRunningCopy::xServerOfConnection()

@@ -20,12 +20,23 @@ inline std::optional<QString> unescapeStringValue(const QString &value)
         if (++i == value.size())
             return std::nullopt;
         switch (value[i].unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: return std::nullopt;
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;

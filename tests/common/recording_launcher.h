@@ -12,7 +12,7 @@ struct RecordingLauncher : quenrith::StartupLauncher {
     QList<quenrith::RegistrationMode> modes;
     bool fail = false;
     bool needsFile = true; // as the registry editor; an autostart entry does not
-    QString program;        // the running program, as the launcher knows it; empty: not known
+    QString program;       // the running program, as the launcher knows it; empty: not known
 
     bool needsRegistrationFile() const override { return needsFile; }
     QString runningProgram() const override { return program; }
@@ -21,7 +21,6 @@ struct RecordingLauncher : quenrith::StartupLauncher {
     {
         files << regFile;
         modes << mode;
-        return fail ? quenrith::StartupResult::failure(QStringLiteral("cannot start"))
-                    : quenrith::StartupResult{};
+        return fail ? quenrith::StartupResult::failure(QStringLiteral("cannot start")) : quenrith::StartupResult{};
     }
 };

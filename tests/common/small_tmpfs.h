@@ -23,11 +23,11 @@ public:
 #ifdef Q_OS_LINUX
         QDir().mkpath(path);
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=%1k,mode=0777").arg(kib),
-                                              QStringLiteral("tmpfs"), path});
-        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit
-                    && mount.exitCode() == 0;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1k,mode=0777").arg(kib), QStringLiteral("tmpfs"), path});
+        m_mounted =
+            mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!m_mounted)
             m_why = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
 #else
@@ -42,8 +42,14 @@ public:
     SmallTmpfs(const SmallTmpfs &) = delete;
     SmallTmpfs &operator=(const SmallTmpfs &) = delete;
 
-    bool mounted() const { return m_mounted; }
-    QString why() const { return m_why; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+    QString why() const
+    {
+        return m_why;
+    }
 
     // Fills the file system with one file until at most `leave` bytes are
     // free (rounded to its pages). True when it is that full.
@@ -82,8 +88,7 @@ private:
 };
 
 // Mounts a small tmpfs or skips the test with the reason.
-#define QUENRITH_SMALL_TMPFS(var, path, kib)                                                         \
-    SmallTmpfs var(path, kib);                                                                      \
-    if (!var.mounted())                                                                             \
-        QSKIP(qPrintable(QStringLiteral("a small tmpfs could not be mounted (needs root): ")       \
-                         + var.why()));
+#define QUENRITH_SMALL_TMPFS(var, path, kib)                                                                      \
+    SmallTmpfs var(path, kib);                                                                                    \
+    if (!var.mounted())                                                                                           \
+        QSKIP(qPrintable(QStringLiteral("a small tmpfs could not be mounted (needs root): ") + var.why()));

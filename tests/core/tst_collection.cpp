@@ -74,15 +74,16 @@ const SourceForm &englishForm()
 
 const SourceForm &arabicForm()
 {
-    static const SourceForm form{
-        {QStringLiteral("صحيح البخاري"), QStringLiteral("صحيح مسلم"), QStringLiteral("سنن أبي داود"),
-         QStringLiteral("جامع الترمذي"), QStringLiteral("سنن النسائي"), QStringLiteral("سنن ابن ماجه"),
-         QStringLiteral("مسند أحمد"), QStringLiteral("سنن الدارمي"), QStringLiteral("سنن الدارقطني"),
-         QStringLiteral("موطأ مالك"), QStringLiteral("السنن الكبرى للبيهقي"), QStringLiteral("الحجة لنصر المقدسي")},
-        {QStringLiteral("الحجة لنصر المقدسي")},
-        {QStringLiteral("النووي"), QStringLiteral("الترمذي"), QStringLiteral("ابن رجب"), QStringLiteral("ابن الصلاح"),
-         QStringLiteral("الألباني")},
-        QStringLiteral("؛ ")};
+    static const SourceForm form{{QStringLiteral("صحيح البخاري"), QStringLiteral("صحيح مسلم"),
+                                  QStringLiteral("سنن أبي داود"), QStringLiteral("جامع الترمذي"),
+                                  QStringLiteral("سنن النسائي"), QStringLiteral("سنن ابن ماجه"),
+                                  QStringLiteral("مسند أحمد"), QStringLiteral("سنن الدارمي"),
+                                  QStringLiteral("سنن الدارقطني"), QStringLiteral("موطأ مالك"),
+                                  QStringLiteral("السنن الكبرى للبيهقي"), QStringLiteral("الحجة لنصر المقدسي")},
+                                 {QStringLiteral("الحجة لنصر المقدسي")},
+                                 {QStringLiteral("النووي"), QStringLiteral("الترمذي"), QStringLiteral("ابن رجب"),
+                                  QStringLiteral("ابن الصلاح"), QStringLiteral("الألباني")},
+                                 QStringLiteral("؛ ")};
     return form;
 }
 
@@ -220,8 +221,8 @@ void TestCollection::englishBesideArabic()
         QVERIFY2(enWhy.isEmpty(), qPrintable(where + ": " + enWhy));
         const QString arWhy = checkSource(ar.source, arabicForm(), &arNumbers, &arGraders);
         QVERIFY2(arWhy.isEmpty(), qPrintable(where + ": " + arWhy));
-        QVERIFY2(enNumbers == arNumbers,
-                 qPrintable(where + ": " + enNumbers.join(u',') + " in English, " + arNumbers.join(u',') + " in Arabic"));
+        QVERIFY2(enNumbers == arNumbers, qPrintable(where + ": " + enNumbers.join(u',') + " in English, "
+                                                    + arNumbers.join(u',') + " in Arabic"));
         // A grading in one is a grading in the other, verdict for verdict,
         // each given by the same scholar.
         QCOMPARE(en.source.contains(QStringLiteral(". ")), ar.source.contains(QStringLiteral(". ")));

@@ -2,9 +2,9 @@
 // with U+FFFD, handed on as the original bytes, and found again from the
 // name a file dialog shows.
 
-#include "tests/common/isolated_env.h"
 #include "core/native_path.h"
 #include "core/tip_list.h"
+#include "tests/common/isolated_env.h"
 
 #include <QFile>
 #include <QFileInfo>

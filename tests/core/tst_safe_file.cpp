@@ -2,8 +2,8 @@
 // folder) is replaced or refused, never written through, and a full disk
 // leaves the old file as it was and says so.
 
-#include "tests/common/isolated_env.h"
 #include "core/safe_file.h"
+#include "tests/common/isolated_env.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <QDir>

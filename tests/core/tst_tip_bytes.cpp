@@ -85,12 +85,13 @@ void TestTipBytes::asTheDecodedLine_data()
     utf8("$*$*", "$*$*");
     utf8("empty", "");
     utf8("blank: ASCII white space", " \t\v\f ");
-    utf8("blank: no-break space, ideographic space, line separator",
-         "\xC2\xA0\xE3\x80\x80\xE2\x80\xA8");
-    utf8("U+0085 and U+2003 are white space", "\xC2\x85\xE2\x80\x83Saying\xE2\x80\x83$\xC2\x85S\xC2\x85*N\xC2\xA0");
+    utf8("blank: no-break space, ideographic space, line separator", "\xC2\xA0\xE3\x80\x80\xE2\x80\xA8");
+    utf8("U+0085 and U+2003 are white space",
+         "\xC2\x85\xE2\x80\x83Saying\xE2\x80\x83$\xC2\x85S\xC2\x85*N\xC2\xA0");
     utf8("U+200B and U+FEFF are not white space", "\xE2\x80\x8BSaying\xEF\xBB\xBF$S*\xEF\xBB\xBF");
     utf8("Arabic, with spaces", "  \xD9\x82\xD9\x84 $ \xD9\x85 * \xD8\xB9  ");
-    utf8("four-byte characters at the edges", "\xF0\x9F\x8C\x99 x \xF0\x9F\x8C\x99$\xF0\x9F\x8C\x99*\xF0\x9F\x8C\x99");
+    utf8("four-byte characters at the edges",
+         "\xF0\x9F\x8C\x99 x \xF0\x9F\x8C\x99$\xF0\x9F\x8C\x99*\xF0\x9F\x8C\x99");
     utf8("only a narrator", "$ * Someone");
     utf8("only a source", " $Book 1* ");
     utf8("NUL bytes", QByteArray("a\0b$\0*\0", 7));
@@ -134,7 +135,7 @@ void TestTipBytes::asTheDecodedLine()
 // and one character more, the positions still counting the whole line.
 void TestTipBytes::longPartsAreCut_data()
 {
-    QTest::addColumn<QByteArray>("unit");     // repeated to make each part
+    QTest::addColumn<QByteArray>("unit"); // repeated to make each part
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<QString>("decodedUnit");
 
@@ -166,7 +167,8 @@ void TestTipBytes::longPartsAreCut()
 
     // A part of just the limit comes whole.
     const QString exact = decodedPart.first(limit);
-    const QByteArray exactBytes = encoding == Encoding::Utf8 ? exact.toUtf8() : part.first(limit * unit.size() / decodedUnit.size());
+    const QByteArray exactBytes =
+        encoding == Encoding::Utf8 ? exact.toUtf8() : part.first(limit * unit.size() / decodedUnit.size());
     QCOMPARE(splitTipLine(exactBytes, encoding, limit).saying, exact);
 }
 

@@ -1,19 +1,19 @@
 // The about and help windows: their texts, looks and keys, how the main
 // window's buttons open them, and how long they live.
 
+#include "core/module1.h"
 #include "forms/Form1/Form1.h"
 #include "forms/common/artwork.h"
 #include "forms/common/beep.h"
+#include "forms/common/modal_guard.h"
+#include "forms/common/twip_layout.h"
 #include "forms/frmAbout/frmAbout.h"
 #include "forms/frmTip/frmTip.h"
 #include "forms/frmTip/tip_text_view.h"
-#include "tests/common/isolated_env.h"
-#include "forms/common/modal_guard.h"
-#include "core/module1.h"
 #include "forms/options/options.h"
 #include "lifetime/program_lifetime.h"
+#include "tests/common/isolated_env.h"
 #include "tests/common/window_fixture.h"
-#include "forms/common/twip_layout.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -123,23 +123,57 @@ void TestAboutHelp::captions_data()
     QTest::addColumn<QString>("control"); // empty: the window's own caption
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("about caption") << "frmAbout" << "" << "About Quenrith!";
-    QTest::newRow("about Label1") << "frmAbout" << "Label1" << "Bismillah Rahman Rahim";
-    QTest::newRow("about lblTitle") << "frmAbout" << "lblTitle" << "Quenrith";
-    QTest::newRow("about lblVersion") << "frmAbout" << "lblVersion" << "Version  1.0";
-    QTest::newRow("about cmdOK") << "frmAbout" << "cmdOK" << "OK";
-    QTest::newRow("help caption") << "Form1" << "" << "Help!";
-    QTest::newRow("help Command1") << "Form1" << "Command1" << "OK";
-    QTest::newRow("options caption") << "options" << "" << "Quenrith options";
-    QTest::newRow("options Frame1") << "options" << "Frame1" << "Startup";
-    QTest::newRow("options chLoadHadith") << "options" << "chLoadHadith" << "Load when windows starts";
-    QTest::newRow("options temptext") << "options" << "temptext" << "This text box is for internal use";
-    QTest::newRow("options Command1") << "options" << "Command1" << "OK, Insh'Allah!";
-    QTest::newRow("options Frame2") << "options" << "Frame2" << "Hadith Seek";
-    QTest::newRow("options Option1") << "options" << "Option1" << "Show Hadiths Randomly";
-    QTest::newRow("options Option2") << "options" << "Option2" << "Show Hadiths in Oder Starting from Hadith #";
-    QTest::newRow("options btn_add") << "options" << "btn_add" << "+";
-    QTest::newRow("options btn_sub") << "options" << "btn_sub" << "-";
+    QTest::newRow("about caption") << "frmAbout"
+                                   << ""
+                                   << "About Quenrith!";
+    QTest::newRow("about Label1") << "frmAbout"
+                                  << "Label1"
+                                  << "Bismillah Rahman Rahim";
+    QTest::newRow("about lblTitle") << "frmAbout"
+                                    << "lblTitle"
+                                    << "Quenrith";
+    QTest::newRow("about lblVersion") << "frmAbout"
+                                      << "lblVersion"
+                                      << "Version  1.0";
+    QTest::newRow("about cmdOK") << "frmAbout"
+                                 << "cmdOK"
+                                 << "OK";
+    QTest::newRow("help caption") << "Form1"
+                                  << ""
+                                  << "Help!";
+    QTest::newRow("help Command1") << "Form1"
+                                   << "Command1"
+                                   << "OK";
+    QTest::newRow("options caption") << "options"
+                                     << ""
+                                     << "Quenrith options";
+    QTest::newRow("options Frame1") << "options"
+                                    << "Frame1"
+                                    << "Startup";
+    QTest::newRow("options chLoadHadith") << "options"
+                                          << "chLoadHadith"
+                                          << "Load when windows starts";
+    QTest::newRow("options temptext") << "options"
+                                      << "temptext"
+                                      << "This text box is for internal use";
+    QTest::newRow("options Command1") << "options"
+                                      << "Command1"
+                                      << "OK, Insh'Allah!";
+    QTest::newRow("options Frame2") << "options"
+                                    << "Frame2"
+                                    << "Hadith Seek";
+    QTest::newRow("options Option1") << "options"
+                                     << "Option1"
+                                     << "Show Hadiths Randomly";
+    QTest::newRow("options Option2") << "options"
+                                     << "Option2"
+                                     << "Show Hadiths in Oder Starting from Hadith #";
+    QTest::newRow("options btn_add") << "options"
+                                     << "btn_add"
+                                     << "+";
+    QTest::newRow("options btn_sub") << "options"
+                                     << "btn_sub"
+                                     << "-";
 }
 
 void TestAboutHelp::captions()
@@ -215,7 +249,8 @@ void TestAboutHelp::helpShowsItsWholeText()
     const int designLines = int(Form1::designText().count(QStringLiteral("\r\n")));
     QTextCursor designEnd(box->document()->findBlockByNumber(designLines - 1));
     designEnd.movePosition(QTextCursor::EndOfBlock);
-    QCOMPARE(designEnd.block().text(), QStringLiteral("order (that they were enterd into the Quenrith's database)."));
+    QCOMPARE(designEnd.block().text(),
+             QStringLiteral("order (that they were enterd into the Quenrith's database)."));
     QVERIFY2(box->cursorRect(designEnd).bottom() < box->viewport()->height(),
              qPrintable(QStringLiteral("the design's end at %1 in a box %2 high")
                             .arg(box->cursorRect(designEnd).bottom())
@@ -248,8 +283,7 @@ void TestAboutHelp::everyCaptionFits()
     for (QWidget *c : controls) {
         if (!c->isVisible())
             continue;
-        if (!qobject_cast<QLabel *>(c) && !qobject_cast<QAbstractButton *>(c)
-            && !qobject_cast<QGroupBox *>(c))
+        if (!qobject_cast<QLabel *>(c) && !qobject_cast<QAbstractButton *>(c) && !qobject_cast<QGroupBox *>(c))
             continue;
         QVERIFY2(TwipLayout::captionFits(c, c->size()), qPrintable(c->objectName()));
         QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), qPrintable(c->objectName()));
@@ -266,7 +300,8 @@ void TestAboutHelp::windowLooks_data()
     QTest::addColumn<bool>("fixedSize");
     QTest::addColumn<bool>("icon");
 
-    QTest::newRow("options: no close box, sizing border") << "options" << int(Qt::Window) << false << false << false;
+    QTest::newRow("options: no close box, sizing border")
+        << "options" << int(Qt::Window) << false << false << false;
     QTest::newRow("about: tool window, no task-bar entry") << "frmAbout" << int(Qt::Tool) << true << true << true;
     QTest::newRow("help") << "Form1" << int(Qt::Window) << true << true << true;
 }
@@ -319,8 +354,7 @@ void TestAboutHelp::helpCentred()
     // Placed by its size before the window system adds a frame, so the
     // centre may be off by the frame's width and a pixel of rounding.
     const QMargins frame = help->windowHandle()->frameMargins();
-    const QPoint off = help->geometry().center()
-                       - QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint off = help->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
     const QRect g = help->geometry();
     const QString where = QStringLiteral("%1,%2 (%3,%4 %5x%6)")
                               .arg(off.x())
@@ -376,10 +410,10 @@ void TestAboutHelp::etchedSeparator()
             QVERIFY(at(x, y + 3).rgb() != QColor(Qt::white).rgb());
             continue;
         }
-        const QString where = QStringLiteral("at %1: %2 %3 %4 %5 on the face %6")
-                                  .arg(x)
-                                  .arg(at(x, y).name(), at(x, y + 1).name(), at(x, y + 2).name(),
-                                       at(x, y + 3).name(), face.name());
+        const QString where =
+            QStringLiteral("at %1: %2 %3 %4 %5 on the face %6")
+                .arg(x)
+                .arg(at(x, y).name(), at(x, y + 1).name(), at(x, y + 2).name(), at(x, y + 3).name(), face.name());
         QVERIFY2(at(x, y).lightness() < face.lightness(), qPrintable(where));
         for (const int below : {y + 1, y + 2}) {
             QVERIFY2(at(x, below).lightness() > face.lightness(), qPrintable(where));
@@ -419,12 +453,18 @@ void TestAboutHelp::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("about: Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Return) << true;
-    QTest::newRow("about: keypad Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Enter) << true;
-    QTest::newRow("about: Esc") << "frmAbout" << "cmdOK" << int(Qt::Key_Escape) << true;
-    QTest::newRow("about: Space") << "frmAbout" << "cmdOK" << int(Qt::Key_Space) << true;
-    QTest::newRow("help: Enter") << "Form1" << "Text1" << int(Qt::Key_Return) << false;
-    QTest::newRow("help: Esc") << "Form1" << "Text1" << int(Qt::Key_Escape) << false;
+    QTest::newRow("about: Enter") << "frmAbout"
+                                  << "cmdOK" << int(Qt::Key_Return) << true;
+    QTest::newRow("about: keypad Enter") << "frmAbout"
+                                         << "cmdOK" << int(Qt::Key_Enter) << true;
+    QTest::newRow("about: Esc") << "frmAbout"
+                                << "cmdOK" << int(Qt::Key_Escape) << true;
+    QTest::newRow("about: Space") << "frmAbout"
+                                  << "cmdOK" << int(Qt::Key_Space) << true;
+    QTest::newRow("help: Enter") << "Form1"
+                                 << "Text1" << int(Qt::Key_Return) << false;
+    QTest::newRow("help: Esc") << "Form1"
+                               << "Text1" << int(Qt::Key_Escape) << false;
 }
 
 void TestAboutHelp::keys()
@@ -455,9 +495,12 @@ void TestAboutHelp::buttonCreatesOnceAndShowsAgain_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
-    QTest::newRow("Options") << "options_btn" << "options";
-    QTest::newRow("About") << "About_btn" << "frmAbout";
-    QTest::newRow("Help!") << "btnHelp" << "Form1";
+    QTest::newRow("Options") << "options_btn"
+                             << "options";
+    QTest::newRow("About") << "About_btn"
+                           << "frmAbout";
+    QTest::newRow("Help!") << "btnHelp"
+                           << "Form1";
 }
 
 void TestAboutHelp::buttonCreatesOnceAndShowsAgain()
@@ -523,8 +566,12 @@ void TestAboutHelp::windowOutlivesTheMainWindow_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("ok");
-    QTest::newRow("help") << "btnHelp" << "Form1" << "Command1";
-    QTest::newRow("about") << "About_btn" << "frmAbout" << "cmdOK";
+    QTest::newRow("help") << "btnHelp"
+                          << "Form1"
+                          << "Command1";
+    QTest::newRow("about") << "About_btn"
+                           << "frmAbout"
+                           << "cmdOK";
 }
 
 void TestAboutHelp::windowOutlivesTheMainWindow()
@@ -534,8 +581,8 @@ void TestAboutHelp::windowOutlivesTheMainWindow()
     QFETCH(QString, ok);
     frmTip *main = loadMain();
     QTest::mouseClick(main->findChild<QPushButton *>(button), Qt::LeftButton);
-    QWidget *w = window == QLatin1String("Form1") ? static_cast<QWidget *>(Form1::existing())
-                                                  : frmAbout::existing();
+    QWidget *w =
+        window == QLatin1String("Form1") ? static_cast<QWidget *>(Form1::existing()) : frmAbout::existing();
     QVERIFY(w);
     QPointer<QWidget> alive(w);
 
@@ -604,8 +651,8 @@ void TestAboutHelp::accessibleTreeHoldsTogether()
         for (int i = 0; i < parent->childCount(); ++i) {
             QAccessibleInterface *child = parent->child(i);
             QVERIFY2(child, qPrintable(parent->text(QAccessible::Name)));
-            const QString where = parent->text(QAccessible::Name) + QLatin1String(" > ")
-                                  + child->text(QAccessible::Name);
+            const QString where =
+                parent->text(QAccessible::Name) + QLatin1String(" > ") + child->text(QAccessible::Name);
             QVERIFY2(child->parent() == parent, qPrintable(where));
             QVERIFY2(parent->indexOfChild(child) == i, qPrintable(where));
             todo << child;

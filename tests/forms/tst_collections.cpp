@@ -3,13 +3,13 @@
 // English: what is read, what is shown and where, what is remembered, and
 // what a file that cannot be used leaves unchanged.
 
-#include "forms/frmTip/frmTip.h"
-#include "forms/frmTip/tip_text_view.h"
 #include "core/module1.h"
+#include "forms/common/user_warning.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/frmTip/tip_text_view.h"
 #include "lifetime/program_lifetime.h"
 #include "settings/settings.h"
-#include "forms/frmTip/tip_context_menu.h"
-#include "forms/common/user_warning.h"
 #include "tests/common/window_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -44,7 +44,10 @@ QByteArray arabicTips(int count)
     return out;
 }
 
-QString arabic(int n) { return QStringLiteral("قول %1").arg(n); }
+QString arabic(int n)
+{
+    return QStringLiteral("قول %1").arg(n);
+}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -138,13 +141,20 @@ void TestCollections::storedChoice_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("checked");
 
-    QTest::newRow("never chosen") << QString() << "Tip 4" << "actCollectionEnglish";
-    QTest::newRow("English") << "English" << "Tip 4" << "actCollectionEnglish";
+    QTest::newRow("never chosen") << QString() << "Tip 4"
+                                  << "actCollectionEnglish";
+    QTest::newRow("English") << "English"
+                             << "Tip 4"
+                             << "actCollectionEnglish";
     QTest::newRow("Arabic") << "Arabic" << arabic(4) << "actCollectionArabic";
     QTest::newRow("any letter case") << "arabic" << arabic(4) << "actCollectionArabic";
-    QTest::newRow("own file") << "<own>" << "Own 1" << "actCollectionOwnFile";
+    QTest::newRow("own file") << "<own>"
+                              << "Own 1"
+                              << "actCollectionOwnFile";
     // A relative name would depend on where the program was started.
-    QTest::newRow("relative path ignored") << "own.dat" << "Tip 4" << "actCollectionEnglish";
+    QTest::newRow("relative path ignored") << "own.dat"
+                                           << "Tip 4"
+                                           << "actCollectionEnglish";
 }
 
 void TestCollections::storedChoice()
@@ -249,10 +259,11 @@ void TestCollections::ownFileNamedNotText()
     action("actCollectionOwnFile")->trigger();
     QCOMPARE(shown(), QStringLiteral("Own 1"));
     QCOMPARE(m_warnings.size(), 1);
-    QVERIFY2(m_warnings.first().startsWith(QStringLiteral("The collection's name is not valid UTF-8, so it is shown "
-                                                          "now but not remembered for the next start."))
-                 && m_warnings.first().endsWith(asShown),
-             qPrintable(m_warnings.first()));
+    QVERIFY2(
+        m_warnings.first().startsWith(QStringLiteral("The collection's name is not valid UTF-8, so it is shown "
+                                                     "now but not remembered for the next start."))
+            && m_warnings.first().endsWith(asShown),
+        qPrintable(m_warnings.first()));
     QCOMPARE(settings().collection(), QString());
 #endif
 }
@@ -312,8 +323,10 @@ void TestCollections::rememberedFileGone_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("moved away") << "missing" << "there is no such file";
-    QTest::newRow("a folder in its place") << "folder" << "it is a folder";
+    QTest::newRow("moved away") << "missing"
+                                << "there is no such file";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "it is a folder";
 }
 
 void TestCollections::rememberedFileGone()
@@ -357,8 +370,10 @@ void TestCollections::showArabic_data()
     QTest::addColumn<QString>("warning");  // the start of what the user is told
 
     QTest::newRow("as many lines") << "ten" << true << arabic(4) + QStringLiteral("\n\nTip 4") << QString();
-    QTest::newRow("fewer lines") << "three" << true << "Tip 4" << "The Arabic text beside this collection has 3 lines";
-    QTest::newRow("none") << "none" << false << "Tip 4" << "This collection has no Arabic text beside it.";
+    QTest::newRow("fewer lines") << "three" << true << "Tip 4"
+                                 << "The Arabic text beside this collection has 3 lines";
+    QTest::newRow("none") << "none" << false << "Tip 4"
+                          << "This collection has no Arabic text beside it.";
     QTest::newRow("a folder of that name") << "folder" << false << "Tip 4"
                                            << "This collection has no Arabic text beside it.";
 }
@@ -418,13 +433,13 @@ void TestCollections::arabicOfAnotherLengthIsSaid_data()
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("as many, at the start") << 10 << true << QString();
-    QTest::newRow("fewer, at the start") << 3 << true
-                                         << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    QTest::newRow("fewer, at the start")
+        << 3 << true << "The Arabic text beside this collection has 3 lines, the collection 10;";
     QTest::newRow("more, at the start")
         << 12 << true << "The Arabic text beside this collection has more than 10 lines, the collection 10;";
     QTest::newRow("as many, on a switch") << 10 << false << QString();
-    QTest::newRow("fewer, on a switch") << 3 << false
-                                        << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    QTest::newRow("fewer, on a switch")
+        << 3 << false << "The Arabic text beside this collection has 3 lines, the collection 10;";
 }
 
 void TestCollections::arabicOfAnotherLengthIsSaid()

@@ -10,9 +10,9 @@
 // main-dark.png, options-light.png, about-adwaita-dark.png and so on.
 
 #include "forms/Form1/Form1.h"
+#include "forms/common/focus_ring.h"
 #include "forms/frmAbout/frmAbout.h"
 #include "forms/frmSplash/frmSplash.h"
-#include "forms/common/focus_ring.h"
 #include "forms/frmTip/frmTip.h"
 #include "forms/options/options.h"
 #include "tests/common/window_fixture.h"
@@ -153,8 +153,8 @@ private:
 void TestContrast::initTestCase()
 {
     if (underGtkTheme()) {
-        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                               + QStringLiteral("/platformthemes/libqgtk3.so");
+        const QString plugin =
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
         if (!QFile::exists(plugin))
             QSKIP("the GTK platform theme (qt6-gtk-platformtheme) is not installed");
         // Nothing is put on: the program takes the theme's palette as it is.
@@ -166,7 +166,10 @@ void TestContrast::initTestCase()
     m_original = QApplication::palette();
 }
 
-void TestContrast::init() { m_fx = std::make_unique<WindowFixture>(); }
+void TestContrast::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+}
 
 void TestContrast::cleanup()
 {
@@ -183,10 +186,9 @@ void TestContrast::addRows(std::initializer_list<const char *> windows)
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("look");
-    const QStringList looks = underGtkTheme()
-                                  ? QStringList{QStringLiteral("gtk-dark")}
-                                  : QStringList{QStringLiteral("light"), QStringLiteral("dark"),
-                                                QStringLiteral("adwaita-dark")};
+    const QStringList looks = underGtkTheme() ? QStringList{QStringLiteral("gtk-dark")}
+                                              : QStringList{QStringLiteral("light"), QStringLiteral("dark"),
+                                                            QStringLiteral("adwaita-dark")};
     for (const char *window : windows) {
         for (const QString &look : looks)
             QTest::addRow("%s, %s", window, qPrintable(look)) << QString::fromLatin1(window) << look;
@@ -227,7 +229,10 @@ QWidget *TestContrast::open(const QString &window)
     return frmSplash::instance();
 }
 
-void TestContrast::textIsReadable_data() { addRows({"frmTip", "options", "frmAbout", "Form1", "frmSplash"}); }
+void TestContrast::textIsReadable_data()
+{
+    addRows({"frmTip", "options", "frmAbout", "Form1", "frmSplash"});
+}
 
 void TestContrast::textIsReadable()
 {
@@ -241,11 +246,11 @@ void TestContrast::textIsReadable()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QImage shot = w->grab().toImage();
     if (const QString dir = qEnvironmentVariable("QUENRITH_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        const QString shown = window == QLatin1String("frmTip")     ? QStringLiteral("main")
-                              : window == QLatin1String("frmAbout") ? QStringLiteral("about")
-                              : window == QLatin1String("Form1")    ? QStringLiteral("help")
+        const QString shown = window == QLatin1String("frmTip")      ? QStringLiteral("main")
+                              : window == QLatin1String("frmAbout")  ? QStringLiteral("about")
+                              : window == QLatin1String("Form1")     ? QStringLiteral("help")
                               : window == QLatin1String("frmSplash") ? QStringLiteral("splash")
-                                                                      : window;
+                                                                     : window;
         const QString name = QStringLiteral("%1-%2.png").arg(shown, look);
         QVERIFY(shot.save(QDir(dir).filePath(name)));
     }
@@ -260,8 +265,7 @@ void TestContrast::textIsReadable()
         const QImage without = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         t.show();
         const qreal dpr = with.devicePixelRatio();
-        const QRect r(QPointF(t.control->mapTo(w, QPoint(0, 0))).toPoint() * dpr,
-                      t.control->size() * dpr);
+        const QRect r(QPointF(t.control->mapTo(w, QPoint(0, 0))).toPoint() * dpr, t.control->size() * dpr);
         double best = 0;
         for (int y = std::max(0, r.top()); y <= std::min(r.bottom(), with.height() - 1); ++y) {
             for (int x = std::max(0, r.left()); x <= std::min(r.right(), with.width() - 1); ++x) {
@@ -281,7 +285,10 @@ void TestContrast::textIsReadable()
     qInfo("%d texts, the lowest contrast %.2f (%s)", int(texts.size()), lowest, qPrintable(lowestName));
 }
 
-void TestContrast::aboutFaceFollowsThePalette_data() { addRows({"frmAbout"}); }
+void TestContrast::aboutFaceFollowsThePalette_data()
+{
+    addRows({"frmAbout"});
+}
 
 // Readable text is not enough: a light window with a dark button on a dark
 // desktop reads well and still looks broken. On a light palette the face
@@ -313,7 +320,10 @@ void TestContrast::aboutFaceFollowsThePalette()
     QCOMPARE(QColor(face).name(), expected.name());
 }
 
-void TestContrast::focusedButtonStandsOut_data() { addRows({"frmTip"}); }
+void TestContrast::focusedButtonStandsOut_data()
+{
+    addRows({"frmTip"});
+}
 
 // The button with the keyboard focus is told at a glance from itself
 // unfocused and from the default button (OK): along the ring's path the
@@ -347,8 +357,10 @@ void TestContrast::focusedButtonStandsOut()
     const qreal across = 2 + FocusRing::ringWidth(w) / 2.0;
     const auto ringPoints = [&](QPushButton *b) {
         const QRectF r(QPointF(b->mapTo(w, QPoint(0, 0))), QSizeF(b->size()));
-        const QList<QPointF> points{{r.center().x(), r.top() + across}, {r.center().x(), r.bottom() - across},
-                                    {r.left() + across, r.center().y()}, {r.right() - across, r.center().y()}};
+        const QList<QPointF> points{{r.center().x(), r.top() + across},
+                                    {r.center().x(), r.bottom() - across},
+                                    {r.left() + across, r.center().y()},
+                                    {r.right() - across, r.center().y()}};
         QList<QPoint> pixels;
         for (const QPointF &p : points)
             pixels << (p * dpr).toPoint();

@@ -2,18 +2,18 @@
 // order method's memory, and the keyboard.
 
 #include "forms/common/control_factory.h"
-#include "forms/frmTip/frmTip.h"
-#include "forms/frmTip/tip_text_view.h"
-#include "tests/common/isolated_env.h"
-#include "lifetime/program_lifetime.h"
-#include "tests/common/window_fixture.h"
-#include "tests/common/changing_store.h"
-#include "lifetime/session_end.h"
-#include "settings/settings.h"
-#include "forms/frmTip/tip_picture.h"
-#include "forms/frmTip/tip_context_menu.h"
 #include "forms/common/twip_layout.h"
 #include "forms/common/user_warning.h"
+#include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/frmTip/tip_picture.h"
+#include "forms/frmTip/tip_text_view.h"
+#include "lifetime/program_lifetime.h"
+#include "lifetime/session_end.h"
+#include "settings/settings.h"
+#include "tests/common/changing_store.h"
+#include "tests/common/isolated_env.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -354,14 +354,30 @@ void TestFrmTip::orderMethod_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("next");
 
-    QTest::newRow("Start 4") << "4" << "5" << "6";
-    QTest::newRow("Start 10 wraps") << "10" << "1" << "2";
-    QTest::newRow("Start 9") << "9" << "10" << "1";
-    QTest::newRow("Start past the end") << "500" << "1" << "2";
-    QTest::newRow("Start 0") << "0" << "1" << "2";
-    QTest::newRow("negative Start") << "-5" << "1" << "2";
-    QTest::newRow("largest Start") << "2147483647" << "1" << "2";
-    QTest::newRow("Start not a number") << "abc" << "2" << "3";
+    QTest::newRow("Start 4") << "4"
+                             << "5"
+                             << "6";
+    QTest::newRow("Start 10 wraps") << "10"
+                                    << "1"
+                                    << "2";
+    QTest::newRow("Start 9") << "9"
+                             << "10"
+                             << "1";
+    QTest::newRow("Start past the end") << "500"
+                                        << "1"
+                                        << "2";
+    QTest::newRow("Start 0") << "0"
+                             << "1"
+                             << "2";
+    QTest::newRow("negative Start") << "-5"
+                                    << "1"
+                                    << "2";
+    QTest::newRow("largest Start") << "2147483647"
+                                   << "1"
+                                   << "2";
+    QTest::newRow("Start not a number") << "abc"
+                                        << "2"
+                                        << "3";
 }
 
 void TestFrmTip::orderMethod()
@@ -458,14 +474,15 @@ void TestFrmTip::tipTextIsShownAsWritten_data()
     QTest::addColumn<QString>("narrator");
 
     QTest::newRow("arabic, right to left")
-        << QByteArray("\xD8\xA7\xD9\x84\xD8\xAF\xD9\x8A\xD9\x86 \xD8\xA7\xD9\x84\xD9\x86\xD8\xB5\xD9\x8A\xD8\xAD\xD8\xA9"
-                      "$\xD9\x85\xD8\xB3\xD9\x84\xD9\x85 55*\xD8\xAA\xD9\x85\xD9\x8A\xD9\x85")
+        << QByteArray(
+               "\xD8\xA7\xD9\x84\xD8\xAF\xD9\x8A\xD9\x86 \xD8\xA7\xD9\x84\xD9\x86\xD8\xB5\xD9\x8A\xD8\xAD\xD8\xA9"
+               "$\xD9\x85\xD8\xB3\xD9\x84\xD9\x85 55*\xD8\xAA\xD9\x85\xD9\x8A\xD9\x85")
         << QStringLiteral("الدين النصيحة") << QStringLiteral("مسلم 55") << QStringLiteral("تميم");
-    QTest::newRow("markup stays text")
-        << QByteArray("<b>bold</b>$<img src=x>*<i>n</i>") << QStringLiteral("<b>bold</b>")
-        << QStringLiteral("<img src=x>") << QStringLiteral("<i>n</i>");
-    QTest::newRow("ampersand is not an access key")
-        << QByteArray("a & b$Q&A*T&T") << QStringLiteral("a & b") << QStringLiteral("Q&A") << QStringLiteral("T&T");
+    QTest::newRow("markup stays text") << QByteArray("<b>bold</b>$<img src=x>*<i>n</i>")
+                                       << QStringLiteral("<b>bold</b>") << QStringLiteral("<img src=x>")
+                                       << QStringLiteral("<i>n</i>");
+    QTest::newRow("ampersand is not an access key") << QByteArray("a & b$Q&A*T&T") << QStringLiteral("a & b")
+                                                    << QStringLiteral("Q&A") << QStringLiteral("T&T");
     QTest::newRow("windows-1252 file") << QByteArray("caf\xE9$s\x92s*\x80") << QStringLiteral("café")
                                        << QStringLiteral("s’s") << QStringLiteral("€");
 }
@@ -529,8 +546,7 @@ void TestFrmTip::shownPart_data()
     QTest::newRow("one over") << "abcd" << 3 << QStringLiteral("ab…");
     QTest::newRow("no half character") << QStringLiteral("a🌙b") << 3 << QStringLiteral("a…");
     QTest::newRow("pair before the cut") << QStringLiteral("a🌙🌙") << 4 << QStringLiteral("a🌙…");
-    QTest::newRow("whole character kept")
-        << QStringLiteral("🌙🌙") << 3 << QStringLiteral("🌙…");
+    QTest::newRow("whole character kept") << QStringLiteral("🌙🌙") << 3 << QStringLiteral("🌙…");
 }
 
 void TestFrmTip::shownPart()
@@ -688,16 +704,17 @@ void TestFrmTip::narratorAndSourceApart()
         double weakest = 21;
         for (int y = top; y <= bottom; ++y) {
             const QRgb at = with.pixel(x, y);
-            weakest = std::min({weakest, contrast(at, bare.pixel(left.right(), y)),
-                                contrast(at, bare.pixel(right.left(), y))});
+            weakest = std::min(
+                {weakest, contrast(at, bare.pixel(left.right(), y)), contrast(at, bare.pixel(right.left(), y))});
         }
         best = std::max(best, weakest);
     }
     qInfo("%d pixels between the texts; the strongest line between them %.2f", right.left() - left.right() - 1,
           best);
     // Fusion's own frame, faint as it is, reaches 1.2 on its light face.
-    QVERIFY2(best >= 1.15, qPrintable(QStringLiteral("no line between the narrator and the source: at best %1")
-                                         .arg(best, 0, 'f', 2)));
+    QVERIFY2(best >= 1.15,
+             qPrintable(
+                 QStringLiteral("no line between the narrator and the source: at best %1").arg(best, 0, 'f', 2)));
 }
 
 void TestFrmTip::valueFramesStandApart_data()
@@ -797,8 +814,13 @@ void TestFrmTip::focusAndTabOrder()
     QVERIFY(QTest::qWaitForWindowActive(w));
     const auto &ui = w->ui();
     QCOMPARE(QApplication::focusWidget(), ui.Picture1);
-    const QList<QWidget *> expected{static_cast<QWidget *>(ui.TipText), ui.options_btn, ui.About_btn, ui.cmdNextTip,
-                                    ui.cmdOK, ui.btnHelp, ui.Picture1};
+    const QList<QWidget *> expected{static_cast<QWidget *>(ui.TipText),
+                                    ui.options_btn,
+                                    ui.About_btn,
+                                    ui.cmdNextTip,
+                                    ui.cmdOK,
+                                    ui.btnHelp,
+                                    ui.Picture1};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next->objectName());
@@ -859,10 +881,14 @@ void TestFrmTip::unusableOptionsFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("a folder") << "folder" << "it is not a regular file";
-    QTest::newRow("a named pipe") << "fifo" << "it is not a regular file";
-    QTest::newRow("over 1 MB") << "huge" << "it is larger than 1 MB";
-    QTest::newRow("mode 000") << "unreadable" << "Permission denied";
+    QTest::newRow("a folder") << "folder"
+                              << "it is not a regular file";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "it is not a regular file";
+    QTest::newRow("over 1 MB") << "huge"
+                               << "it is larger than 1 MB";
+    QTest::newRow("mode 000") << "unreadable"
+                              << "Permission denied";
 }
 
 void TestFrmTip::unusableOptionsFile()
@@ -989,8 +1015,8 @@ void TestFrmTip::buttonsReadAsQtReadsThem()
     QAccessibleInterface *b = QAccessible::queryAccessibleInterface(twin);
     QVERIFY(a && b && a->actionInterface() && b->actionInterface());
     QCOMPARE(a->role(), b->role());
-    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Accelerator,
-                                       QAccessible::Help})
+    for (const QAccessible::Text t :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Accelerator, QAccessible::Help})
         QCOMPARE(a->text(t), b->text(t));
     QCOMPARE(a->state().defaultButton, b->state().defaultButton);
     QCOMPARE(a->state().disabled, b->state().disabled);

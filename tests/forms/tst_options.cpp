@@ -3,18 +3,18 @@
 // start-at-login entry, and how it (and the about window) keeps the focus.
 
 #include "forms/common/beep.h"
+#include "forms/common/modal_guard.h"
+#include "forms/common/twip_layout.h"
+#include "forms/common/user_warning.h"
 #include "forms/frmAbout/frmAbout.h"
 #include "forms/frmTip/frmTip.h"
 #include "forms/frmTip/tip_text_view.h"
-#include "tests/common/isolated_env.h"
-#include "forms/common/modal_guard.h"
 #include "forms/options/options.h"
 #include "lifetime/program_lifetime.h"
-#include "tests/common/window_fixture.h"
-#include "tests/common/changing_store.h"
 #include "settings/settings.h"
-#include "forms/common/twip_layout.h"
-#include "forms/common/user_warning.h"
+#include "tests/common/changing_store.h"
+#include "tests/common/isolated_env.h"
+#include "tests/common/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -148,15 +148,22 @@ void TestOptions::loadShowsStoredValues_data()
     QTest::newRow("fresh user") << none << none << none << none << int(Qt::Checked) << true << false << "1";
     QTest::newRow("unchecked") << "0" << none << none << none << int(Qt::Unchecked) << true << false << "1";
     QTest::newRow("grey") << "2" << none << none << none << int(Qt::PartiallyChecked) << true << false << "1";
-    QTest::newRow("box 7 reads as checked") << "7" << none << none << none << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("box 7 reads as checked")
+        << "7" << none << none << none << int(Qt::Checked) << true << false << "1";
     QTest::newRow("box not a number") << "yes" << none << none << none << int(Qt::Checked) << true << false << "1";
-    QTest::newRow("in order") << none << "False" << "True" << "3" << int(Qt::Checked) << false << true << "3";
-    QTest::newRow("both stored True: order wins") << none << "True" << "True" << none << int(Qt::Checked) << false << true << "1";
-    QTest::newRow("neither") << none << "False" << "False" << none << int(Qt::Checked) << false << false << "1";
+    QTest::newRow("in order") << none << "False"
+                              << "True"
+                              << "3" << int(Qt::Checked) << false << true << "3";
+    QTest::newRow("both stored True: order wins") << none << "True"
+                                                  << "True" << none << int(Qt::Checked) << false << true << "1";
+    QTest::newRow("neither") << none << "False"
+                             << "False" << none << int(Qt::Checked) << false << false << "1";
     QTest::newRow("Start abc") << none << none << none << "abc" << int(Qt::Checked) << true << false << "1";
-    QTest::newRow("Start past 32 bits") << none << none << none << "99999999999" << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("Start past 32 bits")
+        << none << none << none << "99999999999" << int(Qt::Checked) << true << false << "1";
     QTest::newRow("Start 0 as stored") << none << none << none << "0" << int(Qt::Checked) << true << false << "0";
-    QTest::newRow("negative Start as stored") << none << none << none << "-3" << int(Qt::Checked) << true << false << "-3";
+    QTest::newRow("negative Start as stored")
+        << none << none << none << "-3" << int(Qt::Checked) << true << false << "-3";
 }
 
 void TestOptions::loadShowsStoredValues()
@@ -221,14 +228,22 @@ void TestOptions::plusAndMinus_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QString>("text1");
 
-    QTest::newRow("- at 1 stays 1") << "1" << "-" << Qt::LeftButton << "1";
-    QTest::newRow("+ five times") << "1" << "+++++" << Qt::LeftButton << "6";
-    QTest::newRow("right click on +") << "1" << "+" << Qt::RightButton << "2";
-    QTest::newRow("middle click on -") << "5" << "-" << Qt::MiddleButton << "4";
-    QTest::newRow("+ past the tips") << "10" << "++" << Qt::LeftButton << "12";
-    QTest::newRow("+ stays at the largest") << "2147483647" << "+" << Qt::LeftButton << "2147483647";
-    QTest::newRow("- stays at the smallest") << "-2147483648" << "-" << Qt::LeftButton << "-2147483648";
-    QTest::newRow("+ counts from 1 after abc") << "abc" << "+" << Qt::LeftButton << "2";
+    QTest::newRow("- at 1 stays 1") << "1"
+                                    << "-" << Qt::LeftButton << "1";
+    QTest::newRow("+ five times") << "1"
+                                  << "+++++" << Qt::LeftButton << "6";
+    QTest::newRow("right click on +") << "1"
+                                      << "+" << Qt::RightButton << "2";
+    QTest::newRow("middle click on -") << "5"
+                                       << "-" << Qt::MiddleButton << "4";
+    QTest::newRow("+ past the tips") << "10"
+                                     << "++" << Qt::LeftButton << "12";
+    QTest::newRow("+ stays at the largest") << "2147483647"
+                                            << "+" << Qt::LeftButton << "2147483647";
+    QTest::newRow("- stays at the smallest") << "-2147483648"
+                                             << "-" << Qt::LeftButton << "-2147483648";
+    QTest::newRow("+ counts from 1 after abc") << "abc"
+                                               << "+" << Qt::LeftButton << "2";
 }
 
 void TestOptions::plusAndMinus()
@@ -292,17 +307,28 @@ void TestOptions::startNumberWithoutAMouse_data()
     QTest::addColumn<QStringList>("acts");
     QTest::addColumn<QString>("text1");
 
-    QTest::newRow("Space on +") << "5" << "btn_add" << QStringList{"space"} << "6";
-    QTest::newRow("Space on -") << "5" << "btn_sub" << QStringList{"space"} << "4";
-    QTest::newRow("Space held counts once") << "5" << "btn_add" << QStringList{"space", "repeat", "repeat"} << "6";
-    QTest::newRow("Space on - at 1") << "1" << "btn_sub" << QStringList{"space"} << "1";
-    QTest::newRow("Press on + twice") << "5" << "btn_add" << QStringList{"press", "press"} << "7";
-    QTest::newRow("Press on -") << "5" << "btn_sub" << QStringList{"press"} << "4";
-    QTest::newRow("Up in the number") << "5" << "Text1" << QStringList{"up", "up", "up"} << "8";
-    QTest::newRow("Down in the number") << "5" << "Text1" << QStringList{"down"} << "4";
-    QTest::newRow("Down at 1 stays 1") << "1" << "Text1" << QStringList{"down", "down"} << "1";
-    QTest::newRow("Up at the largest") << "2147483647" << "Text1" << QStringList{"up"} << "2147483647";
-    QTest::newRow("Up counts from 1 after abc") << "abc" << "Text1" << QStringList{"up"} << "2";
+    QTest::newRow("Space on +") << "5"
+                                << "btn_add" << QStringList{"space"} << "6";
+    QTest::newRow("Space on -") << "5"
+                                << "btn_sub" << QStringList{"space"} << "4";
+    QTest::newRow("Space held counts once") << "5"
+                                            << "btn_add" << QStringList{"space", "repeat", "repeat"} << "6";
+    QTest::newRow("Space on - at 1") << "1"
+                                     << "btn_sub" << QStringList{"space"} << "1";
+    QTest::newRow("Press on + twice") << "5"
+                                      << "btn_add" << QStringList{"press", "press"} << "7";
+    QTest::newRow("Press on -") << "5"
+                                << "btn_sub" << QStringList{"press"} << "4";
+    QTest::newRow("Up in the number") << "5"
+                                      << "Text1" << QStringList{"up", "up", "up"} << "8";
+    QTest::newRow("Down in the number") << "5"
+                                        << "Text1" << QStringList{"down"} << "4";
+    QTest::newRow("Down at 1 stays 1") << "1"
+                                       << "Text1" << QStringList{"down", "down"} << "1";
+    QTest::newRow("Up at the largest") << "2147483647"
+                                       << "Text1" << QStringList{"up"} << "2147483647";
+    QTest::newRow("Up counts from 1 after abc") << "abc"
+                                                << "Text1" << QStringList{"up"} << "2";
 }
 
 void TestOptions::startNumberWithoutAMouse()
@@ -348,11 +374,21 @@ void TestOptions::choosingInOrderShowsTheTip_data()
     QTest::addColumn<QString>("storedStart");
     QTest::addColumn<QString>("shown"); // tip number on screen and in Currentlblv
 
-    QTest::newRow("3") << "3" << "3" << "3";
-    QTest::newRow("the last") << "10" << "10" << "10";
-    QTest::newRow("past the tips shows 1") << "15" << "15" << "1";
-    QTest::newRow("0 becomes 1") << "0" << "1" << "1";
-    QTest::newRow("below 1 shows 1") << "-2" << "-2" << "1";
+    QTest::newRow("3") << "3"
+                       << "3"
+                       << "3";
+    QTest::newRow("the last") << "10"
+                              << "10"
+                              << "10";
+    QTest::newRow("past the tips shows 1") << "15"
+                                           << "15"
+                                           << "1";
+    QTest::newRow("0 becomes 1") << "0"
+                                 << "1"
+                                 << "1";
+    QTest::newRow("below 1 shows 1") << "-2"
+                                     << "-2"
+                                     << "1";
 }
 
 void TestOptions::choosingInOrderShowsTheTip()
@@ -503,8 +539,7 @@ void TestOptions::startAtLogin()
         QVERIFY(!QFile::exists(regFile));
         return;
     }
-    QCOMPARE(m_fx->launcher.files,
-             QStringList{main->module1().StartDir + QStringLiteral("\\Regtemp.reg")});
+    QCOMPARE(m_fx->launcher.files, QStringList{main->module1().StartDir + QStringLiteral("\\Regtemp.reg")});
     QFile f(regFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -523,21 +558,23 @@ void TestOptions::startAtLogin()
 void TestOptions::failuresAreShownToTheUser_data()
 {
     QTest::addColumn<bool>("launcherFails");
-    QTest::addColumn<QString>("store"); // "works", "fails", "fails once"
+    QTest::addColumn<QString>("store");        // "works", "fails", "fails once"
     QTest::addColumn<QStringList>("expected"); // parts of the last warning
     QTest::addColumn<int>("warnings");
 
-    QTest::newRow("launcher fails")
-        << true << "works" << QStringList{QStringLiteral("start at login"), QStringLiteral("cannot start")} << 1;
+    QTest::newRow("launcher fails") << true << "works"
+                                    << QStringList{QStringLiteral("start at login"),
+                                                   QStringLiteral("cannot start")}
+                                    << 1;
     // The window stays with the reason; the next OK closes it all the same.
     QTest::newRow("settings cannot be saved")
-        << false << "fails" << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")}
-        << 2;
+        << false << "fails"
+        << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")} << 2;
     // Nothing unsaved is carried out: the start at login stays as stored.
     QTest::newRow("not saved, so the launcher is not asked")
         << true << "fails" << QStringList{QStringLiteral("options could not be saved")} << 2;
-    QTest::newRow("saved when tried again") << false << "fails once" << QStringList{QStringLiteral("try again")}
-                                            << 1;
+    QTest::newRow("saved when tried again")
+        << false << "fails once" << QStringList{QStringLiteral("try again")} << 1;
 }
 
 void TestOptions::failuresAreShownToTheUser()
@@ -659,11 +696,10 @@ void TestOptions::modalWindowKeepsTheFocus()
     QFETCH(int, beeps);
     frmTip *main = loadMain();
     QVERIFY(main);
-    QPushButton *opener = window == QLatin1String("options") ? main->ui().options_btn
-                                                             : main->ui().About_btn;
+    QPushButton *opener = window == QLatin1String("options") ? main->ui().options_btn : main->ui().About_btn;
     QTest::mouseClick(opener, Qt::LeftButton);
-    QWidget *modal = window == QLatin1String("options") ? static_cast<QWidget *>(options::existing())
-                                                        : frmAbout::existing();
+    QWidget *modal =
+        window == QLatin1String("options") ? static_cast<QWidget *>(options::existing()) : frmAbout::existing();
     QVERIFY(modal);
     QVERIFY(QTest::qWaitForWindowActive(modal));
     QCOMPARE(beepCount(), 0);
@@ -691,7 +727,7 @@ void TestOptions::modalWindowKeepsTheFocus()
 
     QTRY_COMPARE(beepCount(), beeps);
     QTRY_COMPARE(QApplication::activeWindow(), modal);
-    QTest::qWait(150); // longer than a pressed button takes to click
+    QTest::qWait(150);            // longer than a pressed button takes to click
     QCOMPARE(beepCount(), beeps); // once, and no tug of war after
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frmTip::existing());
@@ -719,9 +755,9 @@ void TestOptions::closingByOkNeverBeeps()
     QVERIFY(QTest::qWaitForWindowActive(modal));
     QPointer<QWidget> alive(modal);
 
-    QTest::mouseClick(modal->findChild<QPushButton *>(isOptions ? QStringLiteral("Command1")
-                                                                : QStringLiteral("cmdOK")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        modal->findChild<QPushButton *>(isOptions ? QStringLiteral("Command1") : QStringLiteral("cmdOK")),
+        Qt::LeftButton);
     QTRY_VERIFY(alive.isNull());
     main->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), main);
@@ -745,7 +781,7 @@ void TestOptions::focusAndTabOrder()
     QCOMPARE(ui.Frame2->focusPolicy(), Qt::NoFocus);
     QVERIFY(!ui.temptext->isVisible());
     const QList<QWidget *> order = {ui.chLoadHadith, ui.Command1, ui.Option1, ui.Option2,
-                                    ui.Text1, ui.btn_add, ui.btn_sub, ui.temptext};
+                                    ui.Text1,        ui.btn_add,  ui.btn_sub, ui.temptext};
     for (int i = 0; i + 1 < order.size(); ++i)
         QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
 }

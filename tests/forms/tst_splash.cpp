@@ -1,13 +1,13 @@
 // The splash and the program's start: the wait, an early key, the mouse.
 
+#include "forms/common/twip_layout.h"
 #include "forms/frmSplash/frmSplash.h"
 #include "forms/frmTip/frmTip.h"
 #include "forms/frmTip/tip_text_view.h"
-#include "tests/common/isolated_env.h"
-#include "lifetime/program_lifetime.h"
 #include "forms/start/program_start.h"
+#include "lifetime/program_lifetime.h"
+#include "tests/common/isolated_env.h"
 #include "tests/common/window_fixture.h"
-#include "forms/common/twip_layout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +41,10 @@ private:
     std::unique_ptr<WindowFixture> m_fx;
 };
 
-void TestSplash::init() { m_fx = std::make_unique<WindowFixture>("One$s*n\r\n"); }
+void TestSplash::init()
+{
+    m_fx = std::make_unique<WindowFixture>("One$s*n\r\n");
+}
 
 void TestSplash::cleanup()
 {

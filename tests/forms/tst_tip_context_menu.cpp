@@ -3,14 +3,14 @@
 // source, and the size of the saying's text.
 
 #include "forms/Form1/Form1.h"
+#include "forms/common/user_warning.h"
 #include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_announcer.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/frmTip/tip_picture.h"
 #include "forms/frmTip/tip_text_view.h"
 #include "lifetime/program_lifetime.h"
 #include "settings/settings.h"
-#include "forms/frmTip/tip_picture.h"
-#include "forms/frmTip/tip_announcer.h"
-#include "forms/frmTip/tip_context_menu.h"
-#include "forms/common/user_warning.h"
 #include "tests/common/window_fixture.h"
 
 #include <QAccessible>
@@ -117,13 +117,18 @@ void TestTipContextMenu::backAndForward_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("numbers");
 
-    QTest::newRow("nothing to go back to") << "< b >" << "1 1 1";
-    QTest::newRow("back and forward") << "n n < < > >" << "2 3 2 1 2 3";
-    QTest::newRow("backspace goes back") << "n n b b" << "2 3 2 1";
-    QTest::newRow("forward past the last stays") << "n < > > >" << "2 1 2 2 2";
+    QTest::newRow("nothing to go back to") << "< b >"
+                                           << "1 1 1";
+    QTest::newRow("back and forward") << "n n < < > >"
+                                      << "2 3 2 1 2 3";
+    QTest::newRow("backspace goes back") << "n n b b"
+                                         << "2 3 2 1";
+    QTest::newRow("forward past the last stays") << "n < > > >"
+                                                 << "2 1 2 2 2";
     // Next keeps its rules: in order, the one after the tip on screen; the
     // new tip follows it in the list, in place of the ones ahead.
-    QTest::newRow("next after going back") << "n n n < < n < < >" << "2 3 4 3 2 3 2 1 2";
+    QTest::newRow("next after going back") << "n n n < < n < < >"
+                                           << "2 3 4 3 2 3 2 1 2";
 }
 
 void TestTipContextMenu::backAndForward()
@@ -203,11 +208,22 @@ void TestTipContextMenu::lineWithoutSource_data()
     QTest::addColumn<QString>("copied"); // Ctrl+Shift+C at the end
 
     const QString alone = QStringLiteral("Saying 2 alone");
-    QTest::newRow("back to it") << "0" << "n n <" << "2 3 2" << alone;
-    QTest::newRow("forward to it") << "0" << "n < >" << "2 1 2" << alone;
-    QTest::newRow("back past it") << "0" << "n n < <" << "2 3 2 1" << "Saying 1\nNarrated by Narrator 1 (Source 1)";
-    QTest::newRow("shown first") << "1" << "" << "" << alone;
-    QTest::newRow("shown first, then back to it") << "1" << "n <" << "3 2" << alone;
+    QTest::newRow("back to it") << "0"
+                                << "n n <"
+                                << "2 3 2" << alone;
+    QTest::newRow("forward to it") << "0"
+                                   << "n < >"
+                                   << "2 1 2" << alone;
+    QTest::newRow("back past it") << "0"
+                                  << "n n < <"
+                                  << "2 3 2 1"
+                                  << "Saying 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("shown first") << "1"
+                                 << ""
+                                 << "" << alone;
+    QTest::newRow("shown first, then back to it") << "1"
+                                                  << "n <"
+                                                  << "3 2" << alone;
 }
 
 void TestTipContextMenu::lineWithoutSource()
@@ -232,7 +248,8 @@ void TestTipContextMenu::lineWithoutSource()
         else if (key == u">")
             QTest::keyClick(w, Qt::Key_Right, Qt::AltModifier);
         seen << number();
-        QCOMPARE(shown(), number() == u"2" ? QStringLiteral("Saying 2 alone") : QStringLiteral("Saying ") + number());
+        QCOMPARE(shown(),
+                 number() == u"2" ? QStringLiteral("Saying 2 alone") : QStringLiteral("Saying ") + number());
     }
     QCOMPARE(seen.join(u' '), numbers);
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -286,7 +303,8 @@ void TestTipContextMenu::copyOfAHugeTip()
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     if (copied) {
         QVERIFY(told.isEmpty());
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(saying) + QStringLiteral("\nNarrated by N (S)"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromLatin1(saying) + QStringLiteral("\nNarrated by N (S)"));
     } else {
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(told.size(), 1);
@@ -338,25 +356,74 @@ void TestTipContextMenu::textSize_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("saved");
 
-    QTest::newRow("absent: the default font") << QString() << "" << "d" << QString();
-    QTest::newRow("stored 14") << "14" << "" << "14" << "14";
-    QTest::newRow("stored with spaces") << " 12 " << "" << "12" << " 12 ";
-    QTest::newRow("not a number: the default") << "big" << "" << "d" << "big";
-    QTest::newRow("too small: the default") << "2" << "" << "d" << "2";
-    QTest::newRow("too large: the default") << "1000" << "" << "d" << "1000";
-    QTest::newRow("a fraction: the default") << "10.5" << "" << "d" << "10.5";
-    QTest::newRow("larger") << QString() << "+" << "d+1" << "d+1";
-    QTest::newRow("Ctrl+= is larger too") << QString() << "= =" << "d+2" << "d+2";
-    QTest::newRow("smaller") << QString() << "-" << "d-1" << "d-1";
-    QTest::newRow("larger from stored") << "20" << "+ +" << "22" << "22";
-    QTest::newRow("not past the largest") << "72" << "+" << "72" << "72";
-    QTest::newRow("not past the smallest") << "6" << "- -" << "6" << "6";
-    QTest::newRow("Ctrl+0: the default again, key removed") << "20" << "0" << "d" << QString();
-    QTest::newRow("Ctrl+0 after a change") << QString() << "+ + 0" << "d" << QString();
-    QTest::newRow("Ctrl+wheel up one notch") << "10" << "w120" << "11" << "11";
-    QTest::newRow("Ctrl+wheel down two notches") << "10" << "w-240" << "8" << "8";
-    QTest::newRow("half notches add up") << "10" << "w60 w60" << "11" << "11";
-    QTest::newRow("a plain wheel scrolls, no size") << "10" << "s120 s-120" << "10" << "10";
+    QTest::newRow("absent: the default font") << QString() << ""
+                                              << "d" << QString();
+    QTest::newRow("stored 14") << "14"
+                               << ""
+                               << "14"
+                               << "14";
+    QTest::newRow("stored with spaces") << " 12 "
+                                        << ""
+                                        << "12"
+                                        << " 12 ";
+    QTest::newRow("not a number: the default") << "big"
+                                               << ""
+                                               << "d"
+                                               << "big";
+    QTest::newRow("too small: the default") << "2"
+                                            << ""
+                                            << "d"
+                                            << "2";
+    QTest::newRow("too large: the default") << "1000"
+                                            << ""
+                                            << "d"
+                                            << "1000";
+    QTest::newRow("a fraction: the default") << "10.5"
+                                             << ""
+                                             << "d"
+                                             << "10.5";
+    QTest::newRow("larger") << QString() << "+"
+                            << "d+1"
+                            << "d+1";
+    QTest::newRow("Ctrl+= is larger too") << QString() << "= ="
+                                          << "d+2"
+                                          << "d+2";
+    QTest::newRow("smaller") << QString() << "-"
+                             << "d-1"
+                             << "d-1";
+    QTest::newRow("larger from stored") << "20"
+                                        << "+ +"
+                                        << "22"
+                                        << "22";
+    QTest::newRow("not past the largest") << "72"
+                                          << "+"
+                                          << "72"
+                                          << "72";
+    QTest::newRow("not past the smallest") << "6"
+                                           << "- -"
+                                           << "6"
+                                           << "6";
+    QTest::newRow("Ctrl+0: the default again, key removed") << "20"
+                                                            << "0"
+                                                            << "d" << QString();
+    QTest::newRow("Ctrl+0 after a change") << QString() << "+ + 0"
+                                           << "d" << QString();
+    QTest::newRow("Ctrl+wheel up one notch") << "10"
+                                             << "w120"
+                                             << "11"
+                                             << "11";
+    QTest::newRow("Ctrl+wheel down two notches") << "10"
+                                                 << "w-240"
+                                                 << "8"
+                                                 << "8";
+    QTest::newRow("half notches add up") << "10"
+                                         << "w60 w60"
+                                         << "11"
+                                         << "11";
+    QTest::newRow("a plain wheel scrolls, no size") << "10"
+                                                    << "s120 s-120"
+                                                    << "10"
+                                                    << "10";
 }
 
 void TestTipContextMenu::textSize()
@@ -387,8 +454,8 @@ void TestTipContextMenu::textSize()
             const int delta = step.mid(1).toInt();
             const Qt::KeyboardModifiers mods = step.startsWith(u'w') ? Qt::ControlModifier : Qt::NoModifier;
             const QPointF at(10, 10);
-            QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              mods, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                              Qt::NoScrollPhase, false);
             QApplication::sendEvent(box->viewport(), &wheel);
         }
     }
@@ -483,9 +550,18 @@ void TestTipContextMenu::contextMenu()
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
-    const QStringList ours{"&Back|Alt+Left",  "&Forward|Alt+Right", "-", "&Copy with Narrator and Source|Ctrl+Shift+C",
-                           "-", "&Larger Text|Ctrl++", "&Smaller Text|Ctrl+-", "&Normal Text Size|Ctrl+0",
-                           "-", "C&ollection|", "Show Arabic &Text|", "Show &Full Reference|"};
+    const QStringList ours{"&Back|Alt+Left",
+                           "&Forward|Alt+Right",
+                           "-",
+                           "&Copy with Narrator and Source|Ctrl+Shift+C",
+                           "-",
+                           "&Larger Text|Ctrl++",
+                           "&Smaller Text|Ctrl+-",
+                           "&Normal Text Size|Ctrl+0",
+                           "-",
+                           "C&ollection|",
+                           "Show Arabic &Text|",
+                           "Show &Full Reference|"};
     QCOMPARE(texts.mid(texts.size() - ours.size()), ours);
     if (inTextBox) {
         // The text box's own Copy and Select All come first.
@@ -606,9 +682,15 @@ void TestTipContextMenu::newSayingAnnounced_data()
     QTest::addColumn<QString>("step");  // "n" Next, "<" Alt+Left
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("Next, on the Next button") << "cmdNextTip" << "n" << "Tip 2\nNarrated by Narrator 2 (Source 2)";
-    QTest::newRow("Alt+Left, on the picture") << "Picture1" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
-    QTest::newRow("Alt+Left, in the text box") << "TipText" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("Next, on the Next button") << "cmdNextTip"
+                                              << "n"
+                                              << "Tip 2\nNarrated by Narrator 2 (Source 2)";
+    QTest::newRow("Alt+Left, on the picture") << "Picture1"
+                                              << "<"
+                                              << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("Alt+Left, in the text box") << "TipText"
+                                               << "<"
+                                               << "Tip 1\nNarrated by Narrator 1 (Source 1)";
 }
 
 void TestTipContextMenu::newSayingAnnounced()

@@ -9,12 +9,12 @@
 
 #include "forms/common/arabic_font.h"
 #include "forms/common/contrast.h"
+#include "forms/common/user_warning.h"
 #include "forms/frmTip/frmTip.h"
+#include "forms/frmTip/tip_context_menu.h"
+#include "forms/frmTip/tip_text_view.h"
 #include "lifetime/program_lifetime.h"
 #include "settings/settings.h"
-#include "forms/frmTip/tip_text_view.h"
-#include "forms/frmTip/tip_context_menu.h"
-#include "forms/common/user_warning.h"
 #include "tests/common/window_fixture.h"
 
 #include <QAction>
@@ -39,11 +39,17 @@ using namespace quenrith;
 
 namespace {
 
-QString fontCase() { return qEnvironmentVariable("QUENRITH_FONT_CASE", QStringLiteral("system")); }
+QString fontCase()
+{
+    return qEnvironmentVariable("QUENRITH_FONT_CASE", QStringLiteral("system"));
+}
 
 // Plainly artificial: "test saying N" in Arabic, and English long enough
 // to wrap over several lines of the box.
-QString arabicSaying(int n) { return QStringLiteral("قول تجريبي رقم %1").arg(n); }
+QString arabicSaying(int n)
+{
+    return QStringLiteral("قول تجريبي رقم %1").arg(n);
+}
 QString englishSaying(int n)
 {
     return QStringLiteral("Saying %1 is a sample line of words, long enough to run over several lines of the box, "
@@ -234,7 +240,8 @@ void TestTipTextView::arabicFaceAndSide()
 
     QCOMPARE(drawnFamilies(arabic), QStringList{QStringLiteral("Amiri")});
     if (fontCase() == QLatin1String("system"))
-        QVERIFY2(!drawnFamilies(english).contains(QStringLiteral("Amiri")), qPrintable(drawnFamilies(english).join(u',')));
+        QVERIFY2(!drawnFamilies(english).contains(QStringLiteral("Amiri")),
+                 qPrintable(drawnFamilies(english).join(u',')));
     const auto pointSize = [](const QTextBlock &b) { return QFontInfo(b.charFormat().font()).pointSizeF(); };
     QVERIFY2(pointSize(arabic) > pointSize(english),
              qPrintable(QStringLiteral("%1 against %2").arg(pointSize(arabic)).arg(pointSize(english))));
@@ -278,7 +285,10 @@ void TestTipTextView::englishIsRagged()
         const qreal start = line.cursorToX(line.textStart());
         // Drawn no wider than its letters and spaces need.
         QVERIFY2(qAbs((end - start) - line.naturalTextWidth()) < 1.5,
-                 qPrintable(QStringLiteral("line %1: %2 drawn, %3 natural").arg(i).arg(end - start).arg(line.naturalTextWidth())));
+                 qPrintable(QStringLiteral("line %1: %2 drawn, %3 natural")
+                                .arg(i)
+                                .arg(end - start)
+                                .arg(line.naturalTextWidth())));
         if (line.naturalTextWidth() < line.width() - 4)
             ++shortLines;
     }
@@ -296,7 +306,8 @@ void TestTipTextView::noArabicFontIsSaidOnce()
     frmTip *w = load();
     QVERIFY(w);
     QTRY_COMPARE(m_warnings.size(), 1);
-    QVERIFY2(m_warnings.first().contains(QStringLiteral("Arabic")) && m_warnings.first().contains(QStringLiteral("font")),
+    QVERIFY2(m_warnings.first().contains(QStringLiteral("Arabic"))
+                 && m_warnings.first().contains(QStringLiteral("font")),
              qPrintable(m_warnings.first()));
     QVERIFY(w->ui().TipText->toPlainText().contains(arabicSaying(2)));
     w->ui().cmdNextTip->click();
@@ -342,7 +353,8 @@ void TestTipTextView::fullReference()
     QCOMPARE(label->toolTip(), source);
 
     w->findChild<QAction *>(QStringLiteral("actCopyWithAttribution"))->trigger();
-    QVERIFY2(QGuiApplication::clipboard()->text().contains(source), qPrintable(QGuiApplication::clipboard()->text()));
+    QVERIFY2(QGuiApplication::clipboard()->text().contains(source),
+             qPrintable(QGuiApplication::clipboard()->text()));
 }
 
 // Unticked in the menu: the box holds the saying alone, and so it stays

@@ -68,15 +68,13 @@ std::optional<long long> referenceInt(const QString &text, long long lo, long lo
 void checkText(const QString &text)
 {
     const auto v32 = quenrith::parseInt32(text);
-    const auto r32 = referenceInt(text, std::numeric_limits<qint32>::min(),
-                                  std::numeric_limits<qint32>::max());
+    const auto r32 = referenceInt(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     FUZZ_CHECK(v32.has_value() == r32.has_value());
     if (v32)
         FUZZ_CHECK(*v32 == *r32);
 
     const auto v16 = quenrith::parseInt16(text);
-    const auto r16 = referenceInt(text, std::numeric_limits<qint16>::min(),
-                                  std::numeric_limits<qint16>::max());
+    const auto r16 = referenceInt(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     FUZZ_CHECK(v16.has_value() == r16.has_value());
     if (v16)
         FUZZ_CHECK(*v16 == *r16);

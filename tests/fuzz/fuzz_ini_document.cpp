@@ -3,8 +3,8 @@
 // value the program sets (any text) reads back as set, with the other
 // options left as they were.
 
-#include "tests/fuzz/fuzz_check.h"
 #include "settings/ini_document.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +16,11 @@ using quenrith::IniDocument;
 namespace {
 
 const QString kSection = QStringLiteral("Options");
-const QString kKeys[] = {QStringLiteral("Random"), QStringLiteral("Order"), QStringLiteral("Start"),
-                         QStringLiteral("FirstTime"), QStringLiteral("Show Hadith At Startup"),
+const QString kKeys[] = {QStringLiteral("Random"),
+                         QStringLiteral("Order"),
+                         QStringLiteral("Start"),
+                         QStringLiteral("FirstTime"),
+                         QStringLiteral("Show Hadith At Startup"),
                          QStringLiteral("Text Size")};
 
 } // namespace

@@ -1,8 +1,8 @@
 // The registration file for any mode and any working directory: its lines,
 // and the value read back by the registry editor's rules.
 
-#include "tests/fuzz/fuzz_check.h"
 #include "startup/register_startup.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -92,8 +92,8 @@ void checkContent(qint32 mode, const QString &startDir)
         return;
     }
     FUZZ_CHECK(lines->at(4).isEmpty());
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom
-                                                         | QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::System,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString path = decoder.decode(*value);
     FUZZ_CHECK(!decoder.hasError());
     FUZZ_CHECK(path == startDir + QStringLiteral("\\quenrith.exe"));

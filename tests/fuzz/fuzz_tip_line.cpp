@@ -1,7 +1,7 @@
 // Splitting one line into saying, source and narrator, on any text.
 
-#include "tests/fuzz/fuzz_check.h"
 #include "core/tip_line.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 

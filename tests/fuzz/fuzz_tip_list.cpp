@@ -1,13 +1,13 @@
 // Splitting any bytes into tips, checked against a plain splitter and
 // decoders that do not share the loader's code.
 
-#include "tests/fuzz/fuzz_check.h"
 #include "core/line_stream.h"
 #include "core/text_codec.h"
 #include "core/tip_attribution.h"
 #include "core/tip_bytes.h"
 #include "core/tip_line.h"
 #include "core/tip_list.h"
+#include "tests/fuzz/fuzz_check.h"
 
 #include <iconv.h>
 
@@ -124,8 +124,7 @@ QString referenceCp1252(std::string_view s)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view all(reinterpret_cast<const char *>(data), size);
-    const quenrith::TipList list =
-        quenrith::TipList::fromBytes(QByteArray(all.data(), qsizetype(all.size())));
+    const quenrith::TipList list = quenrith::TipList::fromBytes(QByteArray(all.data(), qsizetype(all.size())));
 
     const bool utf8 = referenceUtf8(all).has_value();
     FUZZ_CHECK((list.encoding() == quenrith::TipList::Encoding::Utf8) == utf8);

@@ -23,8 +23,9 @@ QImage pattern(const QSize &size)
     QImage image(size, QImage::Format_ARGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgba((x * 37 + y) % 256, (y * 53 + 7) % 256, (x * y) % 256,
-                                       (x + 3 * y) % 5 == 0 ? 0 : ((x * 11 + y * 5) % 256) | 1));
+            image.setPixel(x, y,
+                           qRgba((x * 37 + y) % 256, (y * 53 + 7) % 256, (x * y) % 256,
+                                 (x + 3 * y) % 5 == 0 ? 0 : ((x * 11 + y * 5) % 256) | 1));
     return image;
 }
 
@@ -70,8 +71,8 @@ void TestIconRender::icoHoldsEverySize_data()
 {
     QTest::addColumn<QList<QSize>>("sizes");
     QTest::newRow("one") << QList<QSize>{{16, 16}};
-    QTest::newRow("theme sizes") << QList<QSize>{{16, 16},  {22, 22}, {24, 24},   {32, 32},
-                                                 {48, 48},  {64, 64}, {128, 128}, {256, 256}};
+    QTest::newRow("theme sizes") << QList<QSize>{{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                                                 {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     QTest::newRow("largest first") << QList<QSize>{{256, 256}, {48, 48}, {16, 16}};
     QTest::newRow("smallest and odd") << QList<QSize>{{1, 1}, {255, 255}, {17, 17}};
     QTest::newRow("not square") << QList<QSize>{{32, 16}, {16, 40}};

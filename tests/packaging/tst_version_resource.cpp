@@ -30,11 +30,20 @@ quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
     return value;
 }
 
-quint16 word(const QByteArray &b, qsizetype at) { return quint16(littleEndian(b, at, 2)); }
+quint16 word(const QByteArray &b, qsizetype at)
+{
+    return quint16(littleEndian(b, at, 2));
+}
 
-quint32 dword(const QByteArray &b, qsizetype at) { return littleEndian(b, at, 4); }
+quint32 dword(const QByteArray &b, qsizetype at)
+{
+    return littleEndian(b, at, 4);
+}
 
-qsizetype align4(qsizetype n) { return (n + 3) & ~qsizetype(3); }
+qsizetype align4(qsizetype n)
+{
+    return (n + 3) & ~qsizetype(3);
+}
 
 // A UTF-16 string ending in NUL at `at`; `at` moves past the NUL.
 QString readSz(const QByteArray &b, qsizetype &at)
@@ -50,8 +59,7 @@ QString readSz(const QByteArray &b, qsizetype &at)
     return s;
 }
 
-struct Resource
-{
+struct Resource {
     quint16 type = 0; // numbered types only; named ones are not used here
     quint16 id = 0;
     QByteArray data;
@@ -84,8 +92,7 @@ QList<Resource> parseRes(const QByteArray &res)
 }
 
 // One block of a version resource: a key, a value and the blocks inside.
-struct VersionBlock
-{
+struct VersionBlock {
     QString key;
     bool text = false;
     QByteArray value;
@@ -164,12 +171,10 @@ void TestVersionResource::initTestCase()
     QProcess rc;
     rc.setProcessChannelMode(QProcess::MergedChannels);
     rc.setWorkingDirectory(script.absolutePath());
-    rc.start(QStringLiteral(QUENRITH_LLVM_RC),
-             {QStringLiteral("/I"), QStringLiteral(QUENRITH_ICON_DIR), QStringLiteral("/FO"), res,
-              script.fileName()});
+    rc.start(QStringLiteral(QUENRITH_LLVM_RC), {QStringLiteral("/I"), QStringLiteral(QUENRITH_ICON_DIR),
+                                                QStringLiteral("/FO"), res, script.fileName()});
     QVERIFY(rc.waitForFinished(60000));
-    QVERIFY2(rc.exitStatus() == QProcess::NormalExit && rc.exitCode() == 0,
-             rc.readAll().constData());
+    QVERIFY2(rc.exitStatus() == QProcess::NormalExit && rc.exitCode() == 0, rc.readAll().constData());
 
     QFile file(res);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,8 +1,8 @@
 // Killing the program while it saves never leaves a half-written or mixed
 // set of options, and two copies saving at once leave a valid one.
 
-#include "tests/common/isolated_env.h"
 #include "settings/settings.h"
+#include "tests/common/isolated_env.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,11 +30,10 @@ qint64 storedRound(const QString &location)
     if (!ok)
         return -1;
     const bool random = n % 2 == 0;
-    const bool complete =
-        raw.value(QStringLiteral("Show Hadith At Startup")).toString() == QString::number(n % 3)
-        && raw.value(QStringLiteral("Random")).toString() == (random ? "True" : "False")
-        && raw.value(QStringLiteral("Order")).toString() == (random ? "False" : "True")
-        && raw.childKeys().size() == 4;
+    const bool complete = raw.value(QStringLiteral("Show Hadith At Startup")).toString() == QString::number(n % 3)
+                          && raw.value(QStringLiteral("Random")).toString() == (random ? "True" : "False")
+                          && raw.value(QStringLiteral("Order")).toString() == (random ? "False" : "True")
+                          && raw.childKeys().size() == 4;
     return complete ? n : -1;
 }
 
@@ -71,8 +70,7 @@ void TestCrashSafety::killedWhileSaving()
     for (int round = 0; round < 300; ++round) {
         QProcess hammer;
         // Every run continues the count, so each set differs from the last.
-        hammer.start(QStringLiteral(SETTINGS_HAMMER),
-                     {QString::number(last + 1), QStringLiteral("1")});
+        hammer.start(QStringLiteral(SETTINGS_HAMMER), {QString::number(last + 1), QStringLiteral("1")});
         QVERIFY(hammer.waitForStarted());
         QVERIFY(hammer.waitForReadyRead(5000));
         QThread::usleep(rng.bounded(500, 15000)); // one save takes about a millisecond
@@ -83,7 +81,8 @@ void TestCrashSafety::killedWhileSaving()
 
         const qint64 n = storedRound(location);
         QVERIFY2(n >= 0, qPrintable(QStringLiteral("round %1: the options are not one complete set").arg(round)));
-        QVERIFY2(n >= last, qPrintable(QStringLiteral("round %1: went back from %2 to %3").arg(round).arg(last).arg(n)));
+        QVERIFY2(n >= last,
+                 qPrintable(QStringLiteral("round %1: went back from %2 to %3").arg(round).arg(last).arg(n)));
         last = n;
     }
     QVERIFY(killedMidway > 250);

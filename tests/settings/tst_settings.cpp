@@ -2,11 +2,11 @@
 // separation by application name.
 
 #include "settings/conversions.h"
+#include "settings/key_store.h"
+#include "settings/settings.h"
 #include "tests/common/changing_store.h"
 #include "tests/common/isolated_env.h"
 #include "tests/common/scoped_env.h"
-#include "settings/key_store.h"
-#include "settings/settings.h"
 #include "tests/common/small_tmpfs.h"
 
 #include <QDateTime>
@@ -374,10 +374,9 @@ void TestSettings::killedRegistrySaveLeavesOldOrNew()
             std::optional<QString> will = RegistryLikeStore::value(wanted, key);
             if (!will && !removed.contains(key, Qt::CaseInsensitive))
                 will = was;
-            QVERIFY2(now == was || now == will,
-                     qPrintable(QStringLiteral("%1 reads %2 after %3 changes")
-                                    .arg(key, now.value_or(QStringLiteral("nothing")))
-                                    .arg(change)));
+            QVERIFY2(now == was || now == will, qPrintable(QStringLiteral("%1 reads %2 after %3 changes")
+                                                               .arg(key, now.value_or(QStringLiteral("nothing")))
+                                                               .arg(change)));
         }
     }
     const RegistryLikeStore::Values &last = store.states.last();
@@ -407,16 +406,26 @@ void TestSettings::unconvertibleGivesDefault_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("letters under Start") << "Start" << "abc";
-    QTest::newRow("Start above 32 bits") << "Start" << "2147483648";
-    QTest::newRow("Start fraction") << "Start" << "2.5";
-    QTest::newRow("Start empty") << "Start" << "";
-    QTest::newRow("Random a word") << "Random" << "maybe";
-    QTest::newRow("Order empty") << "Order" << "";
-    QTest::newRow("FirstTime a word") << "FirstTime" << "yes";
-    QTest::newRow("Show above 16 bits") << "Show Hadith At Startup" << "40000";
-    QTest::newRow("Show outside 0..2") << "Show Hadith At Startup" << "5";
-    QTest::newRow("Show negative") << "Show Hadith At Startup" << "-1";
+    QTest::newRow("letters under Start") << "Start"
+                                         << "abc";
+    QTest::newRow("Start above 32 bits") << "Start"
+                                         << "2147483648";
+    QTest::newRow("Start fraction") << "Start"
+                                    << "2.5";
+    QTest::newRow("Start empty") << "Start"
+                                 << "";
+    QTest::newRow("Random a word") << "Random"
+                                   << "maybe";
+    QTest::newRow("Order empty") << "Order"
+                                 << "";
+    QTest::newRow("FirstTime a word") << "FirstTime"
+                                      << "yes";
+    QTest::newRow("Show above 16 bits") << "Show Hadith At Startup"
+                                        << "40000";
+    QTest::newRow("Show outside 0..2") << "Show Hadith At Startup"
+                                       << "5";
+    QTest::newRow("Show negative") << "Show Hadith At Startup"
+                                   << "-1";
 }
 
 void TestSettings::unconvertibleGivesDefault()
@@ -551,8 +560,7 @@ void TestSettings::sectionIgnoresLetterCase_data()
     // The last of repeated keys counts, also once the sections are merged.
     QTest::newRow("a key repeated in the other spelling")
         << QByteArray("[Options]\nStart=2\n[options]\nOrder=False\nOrder=True\nStart=7\n") << 2 << true;
-    QTest::newRow("another section too")
-        << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
+    QTest::newRow("another section too") << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
 }
 
 void TestSettings::sectionIgnoresLetterCase()
@@ -613,10 +621,12 @@ void TestSettings::hostileFile()
         QCOMPARE(::mkfifo(name.constData(), 0644), 0);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
-    } else if (kind == QLatin1String("huge") || kind == QLatin1String("hugelink") || kind == QLatin1String("over")) {
+    } else if (kind == QLatin1String("huge") || kind == QLatin1String("hugelink")
+               || kind == QLatin1String("over")) {
         const QString file = kind == QLatin1String("hugelink") ? victim : path;
         putFile(file, "[Options]\nStart=3\n");
-        QVERIFY(QFile(file).resize(kind == QLatin1String("over") ? Settings::kMaxFileSize + 1 : (qint64(2) << 30)));
+        QVERIFY(
+            QFile(file).resize(kind == QLatin1String("over") ? Settings::kMaxFileSize + 1 : (qint64(2) << 30)));
         if (file != path)
             QVERIFY(QFile::link(file, path));
     } else {
@@ -973,8 +983,8 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("semicolon inside quotes") << QByteArray("[Options]\nStart=\"4;5\"\n") << start << "4;5";
     QTest::newRow("comment after a header") << QByteArray("[Options] ; mine\nStart=4\n") << start << "4";
     QTest::newRow("comment lines") << QByteArray("; top\n[Options]\n  ; Start=9\nStart=4\n") << start << "4";
-    QTest::newRow("continued value")
-        << QByteArray("[Options]\nStart=abc\\\n    def\nOrder=True\n") << start << "abc    def";
+    QTest::newRow("continued value") << QByteArray("[Options]\nStart=abc\\\n    def\nOrder=True\n") << start
+                                     << "abc    def";
     QTest::newRow("key after a continued value")
         << QByteArray("[Options]\nFirstTime=abc\\\n    def\nStart=4\n") << start << "4";
     QTest::newRow("continued over CR LF")
@@ -993,8 +1003,8 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("spaces around key and value") << QByteArray("[Options]\n  Start  =  4  \n") << start << "4";
     QTest::newRow("quoted spaces") << QByteArray("[Options]\nStart=\"  4 \"\n") << start << "  4 ";
     QTest::newRow("escapes") << QByteArray("[Options]\nStart=a\\tb\\x41\\101\\q\\\"\n") << start << "a\tbAA\"";
-    QTest::newRow("hex escape reads every digit") << QByteArray("[Options]\nStart=\\x00410\n") << start
-                                                  << QStringLiteral("\u0410");
+    QTest::newRow("hex escape reads every digit")
+        << QByteArray("[Options]\nStart=\\x00410\n") << start << QStringLiteral("\u0410");
     QTest::newRow("backslash at the end keeps spaces") << QByteArray("[Options]\nStart=4  \\") << start << "4  ";
     QTest::newRow("list") << QByteArray("[Options]\nStart=a , b,\" c\"\n") << start << "a, b,  c";
     QTest::newRow("escaped key") << QByteArray("[Options]\nShow%20Hadith%20At%20Startup=2\n") << show << "2";
@@ -1010,7 +1020,9 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("equals in the value") << QByteArray("[Options]\nStart=4=5\n") << start << "4=5";
     QTest::newRow("a line without equals") << QByteArray("[Options]\nStart\nStart=4\n") << start << "4";
     QTest::newRow("empty value") << QByteArray("[Options]\nStart=\n") << start << "";
-    QTest::newRow("not UTF-8") << QByteArray("[Options]\nStart=\xff" "4\n") << start << QStringLiteral("\uFFFD4");
+    QTest::newRow("not UTF-8") << QByteArray("[Options]\nStart=\xff"
+                                             "4\n")
+                               << start << QStringLiteral("\uFFFD4");
 }
 
 void TestSettings::readsAsQtDoes()
@@ -1025,11 +1037,11 @@ void TestSettings::readsAsQtDoes()
     const Settings s(kApp);
     putFile(s.location(), file);
     const QVariant raw = QSettings(s.location(), QSettings::IniFormat).value(QStringLiteral("Options/") + key);
-    const QString qt = !raw.isValid()                                          ? absent
-                       : raw.metaType().id() == QMetaType::QStringList
-                               || raw.metaType().id() == QMetaType::QVariantList
-                           ? raw.toStringList().join(QStringLiteral(", "))
-                           : raw.toString();
+    const QString qt =
+        !raw.isValid() ? absent
+        : raw.metaType().id() == QMetaType::QStringList || raw.metaType().id() == QMetaType::QVariantList
+            ? raw.toStringList().join(QStringLiteral(", "))
+            : raw.toString();
     QCOMPARE(qt, expected); // the row says what Qt reads
     QCOMPARE(s.read(key, absent), qt);
 #endif
@@ -1040,18 +1052,28 @@ void TestSettings::readsWhatQtWrites_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("plain") << "Start" << "12";
-    QTest::newRow("spaces in the key") << "Show Hadith At Startup" << "0";
-    QTest::newRow("spaces around") << "Start" << "  4 ";
-    QTest::newRow("comma") << "Start" << "a,b";
-    QTest::newRow("semicolon") << "Start" << "4;5";
-    QTest::newRow("quote and backslash") << "Start" << "a\"b\\c";
-    QTest::newRow("line ends and tab") << "Start" << "a\nb\r\tc";
+    QTest::newRow("plain") << "Start"
+                           << "12";
+    QTest::newRow("spaces in the key") << "Show Hadith At Startup"
+                                       << "0";
+    QTest::newRow("spaces around") << "Start"
+                                   << "  4 ";
+    QTest::newRow("comma") << "Start"
+                           << "a,b";
+    QTest::newRow("semicolon") << "Start"
+                               << "4;5";
+    QTest::newRow("quote and backslash") << "Start"
+                                         << "a\"b\\c";
+    QTest::newRow("line ends and tab") << "Start"
+                                       << "a\nb\r\tc";
     QTest::newRow("control characters") << "Start" << QStringLiteral("\u0001A\u007F");
-    QTest::newRow("at sign") << "Start" << "@Invalid()";
-    QTest::newRow("two at signs") << "Start" << "@@x";
+    QTest::newRow("at sign") << "Start"
+                             << "@Invalid()";
+    QTest::newRow("two at signs") << "Start"
+                                  << "@@x";
     QTest::newRow("not ASCII") << QStringLiteral("Gr\u00f6\u00dfe") << QStringLiteral("\u00c4rger \u4e2d\u6587");
-    QTest::newRow("empty") << "Start" << "";
+    QTest::newRow("empty") << "Start"
+                           << "";
 }
 
 void TestSettings::readsWhatQtWrites()
@@ -1120,12 +1142,12 @@ void TestSettings::saveChangesOnlyItsLine_data()
     QTest::newRow("a new key in its section")
         << QByteArray("[Options]\r\nOrder=True\r\n\r\n; next\r\n[Other]\r\nX=1\r\n")
         << QByteArray("[Options]\r\nOrder=True\r\nStart=7\r\n\r\n; next\r\n[Other]\r\nX=1\r\n");
-    QTest::newRow("a new section after the last line") << QByteArray("[Other]\nX=1")
-                                                        << QByteArray("[Other]\nX=1\n\n[Options]\nStart=7\n");
+    QTest::newRow("a new section after the last line")
+        << QByteArray("[Other]\nX=1") << QByteArray("[Other]\nX=1\n\n[Options]\nStart=7\n");
     // The earlier line of a repeated key is read by no one: it goes.
-    QTest::newRow("section twice")
-        << QByteArray("[Options]\nStart=2\nOrder=True\n[Other]\nX=1\n[Options]\nStart=3\n")
-        << QByteArray("[Options]\nOrder=True\n[Other]\nX=1\n[Options]\nStart=7\n");
+    QTest::newRow("section twice") << QByteArray(
+        "[Options]\nStart=2\nOrder=True\n[Other]\nX=1\n[Options]\nStart=3\n")
+                                   << QByteArray("[Options]\nOrder=True\n[Other]\nX=1\n[Options]\nStart=7\n");
 }
 
 void TestSettings::saveChangesOnlyItsLine()

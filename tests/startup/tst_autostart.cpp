@@ -3,13 +3,13 @@
 // removing it, leaving other files alone, failures, and RegisterStartup with
 // the platform's own launcher.
 
+#include "core/native_path.h"
 #include "startup/autostart.h"
+#include "startup/register_startup.h"
 #include "tests/common/desktop_exec_reader.h"
 #include "tests/common/isolated_env.h"
 #include "tests/common/scoped_env.h"
 #include "tests/common/small_tmpfs.h"
-#include "core/native_path.h"
-#include "startup/register_startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,21 +70,32 @@ void awkwardPaths()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
 
-    QTest::newRow("plain") << "/usr/bin/quenrith" << R"("/usr/bin/quenrith")";
-    QTest::newRow("spaces") << "/opt/My Apps/quenrith" << R"("/opt/My Apps/quenrith")";
-    QTest::newRow("leading space in a folder") << "/opt/ a/quenrith" << R"("/opt/ a/quenrith")";
-    QTest::newRow("double quote") << "/opt/a\"b/quenrith" << R"("/opt/a\\"b/quenrith")";
-    QTest::newRow("single quote") << "/home/o'brien/quenrith" << R"("/home/o'brien/quenrith")";
-    QTest::newRow("backslash") << "/opt/a\\b/quenrith" << R"("/opt/a\\\\b/quenrith")";
-    QTest::newRow("backslash n is not a line break")
-        << "/opt/a\\nb/quenrith" << R"("/opt/a\\\\nb/quenrith")";
-    QTest::newRow("trailing backslash") << "/opt/a\\" << R"("/opt/a\\\\")";
-    QTest::newRow("dollar") << "/opt/$HOME/quenrith" << R"("/opt/\\$HOME/quenrith")";
-    QTest::newRow("percent") << "/opt/100%/q%f" << R"("/opt/100%%/q%%f")";
-    QTest::newRow("backslash then percent") << "/opt/\\%u" << R"("/opt/\\\\%%u")";
-    QTest::newRow("backquote") << "/opt/`id`/quenrith" << R"("/opt/\\`id\\`/quenrith")";
-    QTest::newRow("shell characters")
-        << "/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith" << R"("/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith")";
+    QTest::newRow("plain") << "/usr/bin/quenrith"
+                           << R"("/usr/bin/quenrith")";
+    QTest::newRow("spaces") << "/opt/My Apps/quenrith"
+                            << R"("/opt/My Apps/quenrith")";
+    QTest::newRow("leading space in a folder") << "/opt/ a/quenrith"
+                                               << R"("/opt/ a/quenrith")";
+    QTest::newRow("double quote") << "/opt/a\"b/quenrith"
+                                  << R"("/opt/a\\"b/quenrith")";
+    QTest::newRow("single quote") << "/home/o'brien/quenrith"
+                                  << R"("/home/o'brien/quenrith")";
+    QTest::newRow("backslash") << "/opt/a\\b/quenrith"
+                               << R"("/opt/a\\\\b/quenrith")";
+    QTest::newRow("backslash n is not a line break") << "/opt/a\\nb/quenrith"
+                                                     << R"("/opt/a\\\\nb/quenrith")";
+    QTest::newRow("trailing backslash") << "/opt/a\\"
+                                        << R"("/opt/a\\\\")";
+    QTest::newRow("dollar") << "/opt/$HOME/quenrith"
+                            << R"("/opt/\\$HOME/quenrith")";
+    QTest::newRow("percent") << "/opt/100%/q%f"
+                             << R"("/opt/100%%/q%%f")";
+    QTest::newRow("backslash then percent") << "/opt/\\%u"
+                                            << R"("/opt/\\\\%%u")";
+    QTest::newRow("backquote") << "/opt/`id`/quenrith"
+                               << R"("/opt/\\`id\\`/quenrith")";
+    QTest::newRow("shell characters") << "/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith"
+                                      << R"("/opt/a;b&c|d<e>f*g?h#i(j)k~l=m/quenrith")";
     QTest::newRow("unicode") << QStringLiteral("/home/ʿĀʾisha/قنريث/quenrith")
                              << QStringLiteral("\"/home/ʿĀʾisha/قنريث/quenrith\"");
     QTest::newRow("outside the BMP") << QStringLiteral("/opt/\U0001F4D6 book/quenrith")
@@ -175,8 +186,7 @@ void TestAutostart::execQuoting()
     QFETCH(QString, exec);
     const QString quoted = desktopExecQuote(path);
     QCOMPARE(quoted, exec);
-    QCOMPARE(decodeExec(quoted).value_or(QStringList{QStringLiteral("<undecodable>")}),
-             QStringList{path});
+    QCOMPARE(decodeExec(quoted).value_or(QStringList{QStringLiteral("<undecodable>")}), QStringList{path});
 }
 
 void TestAutostart::randomPathsRoundTrip()
@@ -195,8 +205,7 @@ void TestAutostart::randomPathsRoundTrip()
         QVERIFY2(text, qPrintable(path));
         const std::optional<QString> raw = entryValue(*text, QStringLiteral("Exec"));
         QVERIFY2(raw, qPrintable(path));
-        QCOMPARE(decodeExec(*raw).value_or(QStringList{QStringLiteral("<undecodable>")}),
-                 QStringList{path});
+        QCOMPARE(decodeExec(*raw).value_or(QStringList{QStringLiteral("<undecodable>")}), QStringList{path});
         // TryExec is a plain string: only the backslash is escaped.
         const std::optional<QString> tryExec = entryValue(*text, QStringLiteral("TryExec"));
         QVERIFY2(tryExec, qPrintable(path));
@@ -226,7 +235,8 @@ void TestAutostart::controlCharactersAreRefused_data()
     QTest::newRow("CR") << "/opt/a\rb";
     QTest::newRow("tab") << "/opt/a\tb";
     QTest::newRow("NUL") << QString(QStringLiteral("/opt/a") + QChar(0) + QStringLiteral("b"));
-    QTest::newRow("DEL") << "/opt/a\x7F" "b";
+    QTest::newRow("DEL") << "/opt/a\x7F"
+                            "b";
     QTest::newRow("C1 next line") << QString(QStringLiteral("/opt/a") + QChar(0x85) + QStringLiteral("b"));
     QTest::newRow("lone surrogate") << QString(QStringLiteral("/opt/a") + QChar(0xD800) + QStringLiteral("b"));
     QTest::newRow("empty") << QString();
@@ -239,7 +249,8 @@ void TestAutostart::controlCharactersAreRefused()
     QVERIFY(!autostartEntryText(path).has_value());
 
     auto launcher = launcherFor(path);
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
+    const StartupResult result =
+        launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(!QFileInfo::exists(entryFile()));
@@ -285,7 +296,8 @@ void TestAutostart::entryWrittenForMode1()
 
     auto launcher = launcherFor(path);
     QCOMPARE(launcher.entryPath(), entryFile());
-    const StartupResult result = launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
+    const StartupResult result =
+        launcher.launch(QStringLiteral("C:\\Apps\\Q\\Regtemp.reg"), RegistrationMode::Register);
     QVERIFY2(result.ok, qPrintable(result.error));
 
     const QString text = QString::fromUtf8(readAll(entryFile()));
@@ -295,15 +307,14 @@ void TestAutostart::entryWrittenForMode1()
     QCOMPARE(*raw, exec);
     QCOMPARE(decodeExec(*raw).value_or(QStringList()), QStringList{path});
     QCOMPARE(entryValue(text, QStringLiteral("Type")).value_or(QString()), QStringLiteral("Application"));
-    QCOMPARE(entryValue(text, QStringLiteral("X-Quenrith-Autostart")).value_or(QString()),
-             QStringLiteral("true"));
+    QCOMPARE(entryValue(text, QStringLiteral("X-Quenrith-Autostart")).value_or(QString()), QStringLiteral("true"));
 }
 
 // A home or config folder whose name is not text: the entry goes into
 // that folder, by its bytes, and nowhere else.
 void TestAutostart::homeNotText_data()
 {
-    QTest::addColumn<QByteArray>("home");      // under the scratch folder
+    QTest::addColumn<QByteArray>("home");       // under the scratch folder
     QTest::addColumn<QByteArray>("configHome"); // empty: unset
     QTest::addColumn<QByteArray>("entryFolder");
 
@@ -359,8 +370,7 @@ void TestAutostart::validatorAccepts()
     validate.start(tool, {entryFile()});
     QVERIFY(validate.waitForFinished(30000));
     const QByteArray output = validate.readAll();
-    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
-             output.constData());
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0, output.constData());
     // Warnings and hints are printed too; there must be none.
     QVERIFY2(output.trimmed().isEmpty(), output.constData());
 }
@@ -434,8 +444,8 @@ void TestAutostart::foreignEntryIsLeftAlone_data()
         << QByteArray("[Desktop Entry]\nType=Application\nName=Quenrith\nExec=/usr/bin/quenrith\n");
     QTest::newRow("marker set to false")
         << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\nX-Quenrith-Autostart=false\n");
-    QTest::newRow("marker in another group")
-        << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\n[Desktop Action a]\nX-Quenrith-Autostart=true\n");
+    QTest::newRow("marker in another group") << QByteArray(
+        "[Desktop Entry]\nType=Application\nExec=/x\n[Desktop Action a]\nX-Quenrith-Autostart=true\n");
     QTest::newRow("marker in a comment")
         << QByteArray("[Desktop Entry]\n# X-Quenrith-Autostart=true\nType=Application\nExec=/x\n");
     QTest::newRow("empty file") << QByteArray();

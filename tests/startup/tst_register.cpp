@@ -1,8 +1,8 @@
 // The registration file, byte for byte, and what is handed to the launcher.
 
+#include "startup/register_startup.h"
 #include "tests/common/isolated_env.h"
 #include "tests/common/recording_launcher.h"
-#include "startup/register_startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,8 +77,7 @@ void TestRegister::fileBytes_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("mode 1, C:\\Apps\\Q")
-        << "C:\\Apps\\Q" << 1
-        << kHeader + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n";
+        << "C:\\Apps\\Q" << 1 << kHeader + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n";
     QTest::newRow("mode 1, spaces are not escaped")
         << "C:\\Program Files\\Q" << 1
         << kHeader + "\"Quenrith\"=\"C:\\\\Program Files\\\\Q\\\\quenrith.exe\"\r\n\r\n";
@@ -88,11 +87,10 @@ void TestRegister::fileBytes_data()
         << "C:\\Apps\\Q" << 0 << kHeader + "\"Quenrith\"=\"\"\r\n";
     QTest::newRow("another mode, header only") << "C:\\Apps\\Q" << 2 << kHeader;
     QTest::newRow("negative mode, header only") << "C:\\Apps\\Q" << -1 << kHeader;
-    QTest::newRow("a Linux directory")
-        << "/home/amina/q" << 1 << kHeader + "\"Quenrith\"=\"/home/amina/q\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("a Linux directory") << "/home/amina/q" << 1
+                                       << kHeader + "\"Quenrith\"=\"/home/amina/q\\\\quenrith.exe\"\r\n\r\n";
     QTest::newRow("a quote is escaped, not a new value")
-        << "C:\\a\"=\"x" << 1
-        << kHeader + "\"Quenrith\"=\"C:\\\\a\\\"=\\\"x\\\\quenrith.exe\"\r\n\r\n";
+        << "C:\\a\"=\"x" << 1 << kHeader + "\"Quenrith\"=\"C:\\\\a\\\"=\\\"x\\\\quenrith.exe\"\r\n\r\n";
 }
 
 void TestRegister::fileBytes()
@@ -113,9 +111,11 @@ void TestRegister::launcherGetsTheFile_data()
 {
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<QString>("file");
-    QTest::newRow("folder") << "C:\\Apps\\Q" << "C:\\Apps\\Q\\Regtemp.reg";
+    QTest::newRow("folder") << "C:\\Apps\\Q"
+                            << "C:\\Apps\\Q\\Regtemp.reg";
     // The drive root keeps its own backslash: two in a row.
-    QTest::newRow("drive root") << "C:\\" << "C:\\\\Regtemp.reg";
+    QTest::newRow("drive root") << "C:\\"
+                                << "C:\\\\Regtemp.reg";
 }
 
 void TestRegister::launcherGetsTheFile()
@@ -278,8 +278,8 @@ void TestRegister::entryNamesTheRunningProgram()
     const QString startDir = QDir::toNativeSeparators(m_env->workDir());
 
     QVERIFY(RegisterStartup(RegistrationMode::Register, startDir).ok);
-    const QString expected = namesWorkingFolder ? startDir + QStringLiteral("\\quenrith.exe")
-                                                : QDir::toNativeSeparators(running);
+    const QString expected =
+        namesWorkingFolder ? startDir + QStringLiteral("\\quenrith.exe") : QDir::toNativeSeparators(running);
     const QByteArray bytes = readAll(QStringLiteral("Regtemp.reg"));
     QCOMPARE(registrationFileValue(bytes).value_or(QStringLiteral("<none>")), expected);
     if (namesWorkingFolder) // the file as it always was
@@ -291,11 +291,18 @@ void TestRegister::valueReadBack_data()
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("value");
-    QTest::newRow("a folder") << "C:\\Apps\\Q" << "" << "C:\\Apps\\Q\\quenrith.exe";
-    QTest::newRow("a drive root") << "C:\\" << "" << "C:\\\\quenrith.exe";
-    QTest::newRow("a program of another name")
-        << "C:\\Work" << "C:\\Apps\\Q\\Quenrith 1.exe" << "C:\\Apps\\Q\\Quenrith 1.exe";
-    QTest::newRow("a quote in the name") << "C:\\a\"b" << "" << "C:\\a\"b\\quenrith.exe";
+    QTest::newRow("a folder") << "C:\\Apps\\Q"
+                              << ""
+                              << "C:\\Apps\\Q\\quenrith.exe";
+    QTest::newRow("a drive root") << "C:\\"
+                                  << ""
+                                  << "C:\\\\quenrith.exe";
+    QTest::newRow("a program of another name") << "C:\\Work"
+                                               << "C:\\Apps\\Q\\Quenrith 1.exe"
+                                               << "C:\\Apps\\Q\\Quenrith 1.exe";
+    QTest::newRow("a quote in the name") << "C:\\a\"b"
+                                         << ""
+                                         << "C:\\a\"b\\quenrith.exe";
 }
 
 // The value the registry editor reads from the file is the one meant: what

@@ -2,8 +2,8 @@
 // once, the result is told once on the main thread, and nothing is lost when
 // the owner goes or the program ends first.
 
-#include "tests/common/isolated_env.h"
 #include "startup/registration_aside.h"
+#include "tests/common/isolated_env.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -3,9 +3,9 @@
 // back and the current user's Run key used when the import did not take.
 // Keys of the test's own stand in for the two Run keys.
 
-#include "tests/common/isolated_env.h"
-#include "startup/registry_launcher.h"
 #include "startup/register_startup.h"
+#include "startup/registry_launcher.h"
+#include "tests/common/isolated_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,14 +117,12 @@ void TestRegistryLauncher::afterTheEditor_data()
         << 1 << QStringLiteral("<none>") << QStringLiteral("<none>") << true << exe;
     QTest::newRow("import failed over another folder's value")
         << 1 << QStringLiteral("D:\\Old\\quenrith.exe") << QStringLiteral("<none>") << true << exe;
-    QTest::newRow("blank: both blank afterwards")
-        << 0 << QString() << exe << true << QString();
+    QTest::newRow("blank: both blank afterwards") << 0 << QString() << exe << true << QString();
     QTest::newRow("blank: nothing there at all")
         << 0 << QStringLiteral("<none>") << QStringLiteral("<none>") << true << QStringLiteral("<none>");
     QTest::newRow("blank failed for every user: said, the user's blanked")
         << 0 << exe << exe << false << QString();
-    QTest::newRow("another mode: nothing read or written")
-        << 2 << QStringLiteral("<none>") << exe << true << exe;
+    QTest::newRow("another mode: nothing read or written") << 2 << QStringLiteral("<none>") << exe << true << exe;
 }
 
 void TestRegistryLauncher::afterTheEditor()
