@@ -259,10 +259,13 @@ void TestRunningCopy::leftOver()
 
 void TestRunningCopy::secondStartIsAnswered_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("collection");
     QTest::newRow("a plain start") << QString();
     QTest::newRow("with a collection") << QStringLiteral("/home/amina/other.dat");
-    QTest::newRow("spaces, a line break and Arabic in the path") << QStringLiteral("/tmp/a b\nc/مجموعة %41.dat");
+    QTest::newRow("spaces, a line break and Arabic in the path")
+        << QStringLiteral("/tmp/a b\nc/مجموعة %41.dat");
+    // clang-format on
 }
 
 void TestRunningCopy::secondStartIsAnswered()
@@ -365,12 +368,13 @@ void TestRunningCopy::longCollectionPath()
 // still says at once that it is there, and the start waits for its window.
 void TestRunningCopy::busyCopyIsWaitedFor_data()
 {
+    // clang-format off
     QTest::addColumn<int>("busyMs");
     QTest::addColumn<int>("waitMs"); // how long the start waits for the window
     QTest::addColumn<Claim>("claim");
     QTest::newRow("busy for 2.5 s: waited for") << 2500 << RunningCopy::kBusyMs << Claim::AlreadyThere;
-    QTest::newRow("busy for longer than a start waits: it starts on its own")
-        << 4000 << 1500 << Claim::Unavailable;
+    QTest::newRow("busy for longer than a start waits: it starts on its own") << 4000 << 1500 << Claim::Unavailable;
+    // clang-format on
 }
 
 void TestRunningCopy::busyCopyIsWaitedFor()
@@ -602,38 +606,21 @@ void TestRunningCopy::otherUsersAreNotListenedTo()
 // Where the socket goes, and when no place is private enough.
 void TestRunningCopy::privateFolder_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: "" unset, "private", "open", "relative"
-    QTest::addColumn<QString>(
-        "tempFolder"); // what is at <temp>/<app>-<uid>: "", "ours", "open", "link", "file", "stranger's"
+    QTest::addColumn<QString>("tempFolder"); // what is at <temp>/<app>-<uid>: "", "ours", "open", "link", "file", "stranger's"
     QTest::addColumn<QString>("expected"); // "<runtime>" or "<temp>" folder, or "" with a problem
 
-    QTest::newRow("a private runtime folder") << "private"
-                                              << ""
-                                              << "<runtime>";
-    QTest::newRow("no runtime folder: a private one is made") << ""
-                                                              << ""
-                                                              << "<temp>";
-    QTest::newRow("a relative runtime folder is not used") << "relative"
-                                                           << ""
-                                                           << "<temp>";
-    QTest::newRow("an open runtime folder is not used") << "open"
-                                                        << ""
-                                                        << "<temp>";
-    QTest::newRow("the private one made earlier") << ""
-                                                  << "ours"
-                                                  << "<temp>";
-    QTest::newRow("one others may enter") << ""
-                                          << "open"
-                                          << "";
-    QTest::newRow("a link in its place") << ""
-                                         << "link"
-                                         << "";
-    QTest::newRow("a file in its place") << ""
-                                         << "file"
-                                         << "";
-    QTest::newRow("another user's folder in its place") << ""
-                                                        << "stranger's"
-                                                        << "";
+    QTest::newRow("a private runtime folder") << "private" << "" << "<runtime>";
+    QTest::newRow("no runtime folder: a private one is made") << "" << "" << "<temp>";
+    QTest::newRow("a relative runtime folder is not used") << "relative" << "" << "<temp>";
+    QTest::newRow("an open runtime folder is not used") << "open" << "" << "<temp>";
+    QTest::newRow("the private one made earlier") << "" << "ours" << "<temp>";
+    QTest::newRow("one others may enter") << "" << "open" << "";
+    QTest::newRow("a link in its place") << "" << "link" << "";
+    QTest::newRow("a file in its place") << "" << "file" << "";
+    QTest::newRow("another user's folder in its place") << "" << "stranger's" << "";
+    // clang-format on
 }
 
 void TestRunningCopy::privateFolder()
@@ -695,21 +682,21 @@ void TestRunningCopy::privateFolder()
 // windows on, whatever else the environment names.
 void TestRunningCopy::displayPart_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("X, :0") << "xcb" << QByteArray(":0") << QByteArray() << "_0";
-    QTest::newRow("X: the screen number is the same display")
-        << "xcb" << QByteArray(":0.1") << QByteArray() << "_0";
+    QTest::newRow("X: the screen number is the same display") << "xcb" << QByteArray(":0.1") << QByteArray() << "_0";
     QTest::newRow("X, another host") << "xcb" << QByteArray("host:12.0") << QByteArray() << "host_12";
-    QTest::newRow("X while a Wayland display is set")
-        << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "_3";
+    QTest::newRow("X while a Wayland display is set") << "xcb" << QByteArray(":3") << QByteArray("wayland-0") << "_3";
     QTest::newRow("X without a display") << "xcb" << QByteArray() << QByteArray() << "none";
     QTest::newRow("Wayland") << "wayland" << QByteArray(":0") << QByteArray("wayland-1") << "wayland-1";
     QTest::newRow("Wayland, its default") << "wayland" << QByteArray(":0") << QByteArray() << "wayland-0";
     QTest::newRow("off screen") << "offscreen" << QByteArray(":0") << QByteArray("wayland-0") << "offscreen";
+    // clang-format on
 }
 
 void TestRunningCopy::displayPart()
@@ -735,6 +722,7 @@ void TestRunningCopy::displayPart()
 // sockets wayland-x and wayland-y and a link to wayland-x.
 void TestRunningCopy::oneDisplayOneName_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QByteArray>("one"); // $DISPLAY or $WAYLAND_DISPLAY
     QTest::addColumn<QByteArray>("other");
@@ -745,8 +733,7 @@ void TestRunningCopy::oneDisplayOneName_data()
     QTest::newRow("X: :5.1 is :5") << "xcb" << QByteArray("unix:5.1") << QByteArray(":5") << true;
     QTest::newRow("X: another host's screens") << "xcb" << QByteArray("far:5") << QByteArray("far:5.1") << true;
     QTest::newRow("X: :6 is not :5") << "xcb" << QByteArray(":5") << QByteArray(":6") << false;
-    QTest::newRow("X: over TCP is not the local :5")
-        << "xcb" << QByteArray(":5") << QByteArray("localhost:5") << false;
+    QTest::newRow("X: over TCP is not the local :5") << "xcb" << QByteArray(":5") << QByteArray("localhost:5") << false;
     QTest::newRow("X: another host's :5 is not ours") << "xcb" << QByteArray(":5") << QByteArray("far:5") << false;
     QTest::newRow("Wayland: a name in the runtime folder, and its path")
         << "wayland" << QByteArray("wayland-x") << QByteArray("<run>/wayland-x") << true;
@@ -755,10 +742,10 @@ void TestRunningCopy::oneDisplayOneName_data()
     QTest::newRow("Wayland: a path written the long way")
         << "wayland" << QByteArray("<run>/wayland-x") << QByteArray("<run>/../run//wayland-x") << true;
     QTest::newRow("Wayland: the default") << "wayland" << QByteArray() << QByteArray("wayland-0") << true;
-    QTest::newRow("Wayland: two sockets")
-        << "wayland" << QByteArray("wayland-x") << QByteArray("wayland-y") << false;
+    QTest::newRow("Wayland: two sockets") << "wayland" << QByteArray("wayland-x") << QByteArray("wayland-y") << false;
     QTest::newRow("Wayland: a socket of the same name elsewhere")
         << "wayland" << QByteArray("wayland-x") << QByteArray("<elsewhere>/wayland-x") << false;
+    // clang-format on
 }
 
 void TestRunningCopy::oneDisplayOneName()
@@ -803,18 +790,15 @@ void TestRunningCopy::oneDisplayOneName()
 // the display as written.
 void TestRunningCopy::xServerOfConnection_data()
 {
-    QTest::addColumn<QString>("server");   // where it listens
+    // clang-format off
+    QTest::addColumn<QString>("server"); // where it listens
     QTest::addColumn<QString>("expected"); // "<tcp>": the address, and the port less 6000
-    QTest::newRow("a local server's socket") << "path"
-                                             << "_7";
-    QTest::newRow("the same in the abstract namespace") << "abstract"
-                                                        << "_7";
-    QTest::newRow("over TCP") << "tcp"
-                              << "<tcp>";
-    QTest::newRow("a socket elsewhere: a name of its own") << "elsewhere"
-                                                           << "x-";
-    QTest::newRow("not a socket") << "pipe"
-                                  << "";
+    QTest::newRow("a local server's socket") << "path" << "_7";
+    QTest::newRow("the same in the abstract namespace") << "abstract" << "_7";
+    QTest::newRow("over TCP") << "tcp" << "<tcp>";
+    QTest::newRow("a socket elsewhere: a name of its own") << "elsewhere" << "x-";
+    QTest::newRow("not a socket") << "pipe" << "";
+    // clang-format on
 }
 
 void TestRunningCopy::xServerOfConnection()

@@ -64,61 +64,29 @@ void TestCollectionLocation::userCollectionPath()
 
 void TestCollectionLocation::chooseCollectionPath_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("userCopy"); // what lies at the user's path
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("expected"); // "user", "program", "program Arabic", "real" or "command line"
     QTest::addColumn<QString>("stored");   // the menu's choice of collection
 
-    QTest::newRow("nothing of the user's") << "none"
-                                           << ""
-                                           << "program" << QString();
-    QTest::newRow("the user's file") << "file"
-                                     << ""
-                                     << "user" << QString();
-    QTest::newRow("an empty file of the user's still counts") << "empty file"
-                                                              << ""
-                                                              << "user" << QString();
-    QTest::newRow("a link to the user's file") << "link"
-                                               << ""
-                                               << "user" << QString();
-    QTest::newRow("a folder of that name") << "folder"
-                                           << ""
-                                           << "program" << QString();
-    QTest::newRow("a link to nothing") << "dangling link"
-                                       << ""
-                                       << "program" << QString();
-    QTest::newRow("a pipe of that name") << "fifo"
-                                         << ""
-                                         << "program" << QString();
-    QTest::newRow("an unreadable file is still chosen, so the user is told") << "unreadable"
-                                                                             << ""
-                                                                             << "user" << QString();
-    QTest::newRow("the command line wins") << "file"
-                                           << "mine.dat"
-                                           << "command line" << QString();
-    QTest::newRow("the command line wins, missing or not") << "none"
-                                                           << "gone.dat"
-                                                           << "command line" << QString();
-    QTest::newRow("the Arabic chosen") << "file"
-                                       << ""
-                                       << "program Arabic"
-                                       << "Arabic";
-    QTest::newRow("the English chosen over the user's file") << "file"
-                                                             << ""
-                                                             << "program"
-                                                             << "English";
-    QTest::newRow("a file chosen") << "file"
-                                   << ""
-                                   << "real"
-                                   << "<real>";
-    QTest::newRow("a relative choice is ignored") << "file"
-                                                  << ""
-                                                  << "user"
-                                                  << "real.dat";
-    QTest::newRow("the command line wins over the choice") << "none"
-                                                           << "mine.dat"
-                                                           << "command line"
-                                                           << "Arabic";
+    QTest::newRow("nothing of the user's") << "none" << "" << "program" << QString();
+    QTest::newRow("the user's file") << "file" << "" << "user" << QString();
+    QTest::newRow("an empty file of the user's still counts") << "empty file" << "" << "user" << QString();
+    QTest::newRow("a link to the user's file") << "link" << "" << "user" << QString();
+    QTest::newRow("a folder of that name") << "folder" << "" << "program" << QString();
+    QTest::newRow("a link to nothing") << "dangling link" << "" << "program" << QString();
+    QTest::newRow("a pipe of that name") << "fifo" << "" << "program" << QString();
+    QTest::newRow("an unreadable file is still chosen, so the user is told")
+        << "unreadable" << "" << "user" << QString();
+    QTest::newRow("the command line wins") << "file" << "mine.dat" << "command line" << QString();
+    QTest::newRow("the command line wins, missing or not") << "none" << "gone.dat" << "command line" << QString();
+    QTest::newRow("the Arabic chosen") << "file" << "" << "program Arabic" << "Arabic";
+    QTest::newRow("the English chosen over the user's file") << "file" << "" << "program" << "English";
+    QTest::newRow("a file chosen") << "file" << "" << "real" << "<real>";
+    QTest::newRow("a relative choice is ignored") << "file" << "" << "user" << "real.dat";
+    QTest::newRow("the command line wins over the choice") << "none" << "mine.dat" << "command line" << "Arabic";
+    // clang-format on
 }
 
 void TestCollectionLocation::chooseCollectionPath()
@@ -177,30 +145,23 @@ void TestCollectionLocation::chooseCollectionPath()
 
 void TestCollectionLocation::arabicCompanionPath_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("arabic");
 
-    QTest::newRow("bundled") << "/opt/q/hadith.dat"
-                             << "/opt/q/hadith-ar.dat";
-    QTest::newRow("two dots") << "/h/my.own.dat"
-                              << "/h/my.own-ar.dat";
-    QTest::newRow("no suffix") << "/h/sayings"
-                               << "/h/sayings-ar";
-    QTest::newRow("a dot in the folder only") << "/h/v1.2/sayings"
-                                              << "/h/v1.2/sayings-ar";
-    QTest::newRow("the Arabic itself") << "/opt/q/hadith-ar.dat"
-                                       << "";
-    QTest::newRow("any letter case") << "/opt/q/HADITH-AR.DAT"
-                                     << "";
-    QTest::newRow("nothing") << ""
-                             << "";
+    QTest::newRow("bundled") << "/opt/q/hadith.dat" << "/opt/q/hadith-ar.dat";
+    QTest::newRow("two dots") << "/h/my.own.dat" << "/h/my.own-ar.dat";
+    QTest::newRow("no suffix") << "/h/sayings" << "/h/sayings-ar";
+    QTest::newRow("a dot in the folder only") << "/h/v1.2/sayings" << "/h/v1.2/sayings-ar";
+    QTest::newRow("the Arabic itself") << "/opt/q/hadith-ar.dat" << "";
+    QTest::newRow("any letter case") << "/opt/q/HADITH-AR.DAT" << "";
+    QTest::newRow("nothing") << "" << "";
 #ifdef Q_OS_WIN
-    QTest::newRow("as Windows writes it") << "C:\\Apps\\Q\\hadith.dat"
-                                          << "C:\\Apps\\Q\\hadith-ar.dat";
+    QTest::newRow("as Windows writes it") << "C:\\Apps\\Q\\hadith.dat" << "C:\\Apps\\Q\\hadith-ar.dat";
 #else
-    QTest::newRow("a backslash is part of the name") << "/h/a\\b.dat"
-                                                     << "/h/a\\b-ar.dat";
+    QTest::newRow("a backslash is part of the name") << "/h/a\\b.dat" << "/h/a\\b-ar.dat";
 #endif
+    // clang-format on
 }
 
 void TestCollectionLocation::arabicCompanionPath()

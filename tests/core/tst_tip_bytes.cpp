@@ -68,6 +68,7 @@ private slots:
 
 void TestTipBytes::asTheDecodedLine_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<Encoding>("encoding");
 
@@ -85,13 +86,12 @@ void TestTipBytes::asTheDecodedLine_data()
     utf8("$*$*", "$*$*");
     utf8("empty", "");
     utf8("blank: ASCII white space", " \t\v\f ");
-    utf8("blank: no-break space, ideographic space, line separator", "\xC2\xA0\xE3\x80\x80\xE2\x80\xA8");
-    utf8("U+0085 and U+2003 are white space",
-         "\xC2\x85\xE2\x80\x83Saying\xE2\x80\x83$\xC2\x85S\xC2\x85*N\xC2\xA0");
+    utf8("blank: no-break space, ideographic space, line separator",
+         "\xC2\xA0\xE3\x80\x80\xE2\x80\xA8");
+    utf8("U+0085 and U+2003 are white space", "\xC2\x85\xE2\x80\x83Saying\xE2\x80\x83$\xC2\x85S\xC2\x85*N\xC2\xA0");
     utf8("U+200B and U+FEFF are not white space", "\xE2\x80\x8BSaying\xEF\xBB\xBF$S*\xEF\xBB\xBF");
     utf8("Arabic, with spaces", "  \xD9\x82\xD9\x84 $ \xD9\x85 * \xD8\xB9  ");
-    utf8("four-byte characters at the edges",
-         "\xF0\x9F\x8C\x99 x \xF0\x9F\x8C\x99$\xF0\x9F\x8C\x99*\xF0\x9F\x8C\x99");
+    utf8("four-byte characters at the edges", "\xF0\x9F\x8C\x99 x \xF0\x9F\x8C\x99$\xF0\x9F\x8C\x99*\xF0\x9F\x8C\x99");
     utf8("only a narrator", "$ * Someone");
     utf8("only a source", " $Book 1* ");
     utf8("NUL bytes", QByteArray("a\0b$\0*\0", 7));
@@ -102,6 +102,7 @@ void TestTipBytes::asTheDecodedLine_data()
     cp1252("Windows-1252 tip", "Caf\xE9 \x93ok\x94$S\xE9*N\xE9");
     cp1252("Windows-1252: A0 is white space, 85 is an ellipsis", "\xA0Saying\x85\xA0$\xA0S*\x85");
     cp1252("Windows-1252 blank", "\xA0 \t\xA0");
+    // clang-format on
 }
 
 void TestTipBytes::asTheDecodedLine()
@@ -135,7 +136,8 @@ void TestTipBytes::asTheDecodedLine()
 // and one character more, the positions still counting the whole line.
 void TestTipBytes::longPartsAreCut_data()
 {
-    QTest::addColumn<QByteArray>("unit"); // repeated to make each part
+    // clang-format off
+    QTest::addColumn<QByteArray>("unit");     // repeated to make each part
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<QString>("decodedUnit");
 
@@ -144,6 +146,7 @@ void TestTipBytes::longPartsAreCut_data()
     QTest::newRow("three-byte UTF-8") << QByteArray("\xE2\x82\xAC") << Encoding::Utf8 << QStringLiteral("€");
     QTest::newRow("four-byte UTF-8") << QByteArray("\xF0\x9F\x8C\x99") << Encoding::Utf8 << QStringLiteral("🌙");
     QTest::newRow("Windows-1252") << QByteArray("\xE9\x80") << Encoding::Windows1252 << QStringLiteral("é€");
+    // clang-format on
 }
 
 void TestTipBytes::longPartsAreCut()

@@ -21,32 +21,28 @@ private slots:
 // forward; the expected tip after each step follows in `after`.
 void TestTipHistory::history_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("canBack");
     QTest::addColumn<bool>("canForward");
 
-    QTest::newRow("nothing shown") << "< >"
-                                   << "0 0" << false << false;
-    QTest::newRow("one tip") << "5 <"
-                             << "5 5" << false << false;
-    QTest::newRow("back and forward") << "1 2 3 < < > "
-                                      << "1 2 3 2 1 2" << true << true;
-    QTest::newRow("back past the first stays") << "4 7 < < <"
-                                               << "4 7 4 4 4" << false << true;
-    QTest::newRow("forward past the last stays") << "4 7 < > >"
-                                                 << "4 7 4 7 7" << true << false;
-    QTest::newRow("a new tip after going back drops the ones ahead") << "1 2 3 < < 9 < < >"
-                                                                     << "1 2 3 2 1 9 1 1 9" << true << false;
+    QTest::newRow("nothing shown") << "< >" << "0 0" << false << false;
+    QTest::newRow("one tip") << "5 <" << "5 5" << false << false;
+    QTest::newRow("back and forward") << "1 2 3 < < > " << "1 2 3 2 1 2" << true << true;
+    QTest::newRow("back past the first stays") << "4 7 < < <" << "4 7 4 4 4" << false << true;
+    QTest::newRow("forward past the last stays") << "4 7 < > >" << "4 7 4 7 7" << true << false;
+    QTest::newRow("a new tip after going back drops the ones ahead")
+        << "1 2 3 < < 9 < < >" << "1 2 3 2 1 9 1 1 9" << true << false;
     // Seen 35, 42, 22, 40; back to 35, forward to 22; Next gives 17: back is 22.
-    QTest::newRow("back, forward, then a new tip") << "35 42 22 40 < < < > > 17 <"
-                                                   << "35 42 22 40 22 42 35 42 22 17 22" << true << true;
-    QTest::newRow("the same tip twice in a row counts once") << "6 6 <"
-                                                             << "6 6 6" << false << false;
-    QTest::newRow("the tip on screen again after going back keeps the ones ahead") << "1 2 < 1 >"
-                                                                                   << "1 2 1 1 2" << true << false;
-    QTest::newRow("the tip ahead shown anew replaces the rest") << "1 2 3 < < 2 >"
-                                                                << "1 2 3 2 1 2 2" << true << false;
+    QTest::newRow("back, forward, then a new tip")
+        << "35 42 22 40 < < < > > 17 <" << "35 42 22 40 22 42 35 42 22 17 22" << true << true;
+    QTest::newRow("the same tip twice in a row counts once") << "6 6 <" << "6 6 6" << false << false;
+    QTest::newRow("the tip on screen again after going back keeps the ones ahead")
+        << "1 2 < 1 >" << "1 2 1 1 2" << true << false;
+    QTest::newRow("the tip ahead shown anew replaces the rest")
+        << "1 2 3 < < 2 >" << "1 2 3 2 1 2 2" << true << false;
+    // clang-format on
 }
 
 void TestTipHistory::history()

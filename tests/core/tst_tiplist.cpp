@@ -153,6 +153,7 @@ private:
 
 void TestTipList::lines_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
 
@@ -163,23 +164,26 @@ void TestTipList::lines_data()
     QTest::newRow("ends in CR LF CR LF") << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
     QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r") << QStringList{"a", "b"};
     QTest::newRow("lone LF ends a line") << QByteArray("a\nb\n") << QStringList{"a", "b"};
-    QTest::newRow("mixed terminators") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("mixed terminators")
+        << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
     QTest::newRow("CR then CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""};
     QTest::newRow("LF then CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
-    QTest::newRow("empty lines in between") << QByteArray("a\r\n\r\n\r\nb") << QStringList{"a", "", "", "b"};
+    QTest::newRow("empty lines in between")
+        << QByteArray("a\r\n\r\n\r\nb") << QStringList{"a", "", "", "b"};
     QTest::newRow("duplicates kept") << QByteArray("x\r\nx\r\n") << QStringList{"x", "x"};
     QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF") << QStringList();
-    QTest::newRow("many lone CRs") << QByteArray(5, '\r') + "x\n" << QStringList{"", "", "", "", "", "x"};
+    QTest::newRow("many lone CRs") << QByteArray(5, '\r') + "x\n"
+                                   << QStringList{"", "", "", "", "", "x"};
     QTest::newRow("NUL bytes stay in the entry")
         << QByteArray("a\0b\r\n", 5) << QStringList{QString::fromLatin1("a\0b", 3)};
     // Only the file's own leading BOM is dropped; one that starts a later
     // line, or follows it, is a U+FEFF in the text.
     QTest::newRow("BOM starting a later line is kept")
-        << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF"
-                      "b")
+        << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF" "b")
         << QStringList{"a", QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFb")};
     QTest::newRow("second BOM is kept")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringList{QStringLiteral("\uFEFFx")};
+    // clang-format on
 }
 
 void TestTipList::lines()
@@ -193,18 +197,20 @@ void TestTipList::lines()
 
 void TestTipList::encoding_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("first");
     QTest::addColumn<bool>("utf8");
 
     QTest::newRow("ascii") << QByteArray("plain") << QStringLiteral("plain") << true;
-    QTest::newRow("utf-8 arabic") << QByteArray("\xD8\xA7\xD9\x84\xD9\x86\xD9\x8A\xD8\xA9")
-                                  << QStringLiteral("النية") << true;
+    QTest::newRow("utf-8 arabic")
+        << QByteArray("\xD8\xA7\xD9\x84\xD9\x86\xD9\x8A\xD8\xA9") << QStringLiteral("النية") << true;
     QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBFqalb") << QStringLiteral("qalb") << true;
     QTest::newRow("windows-1252 e acute and quotes")
         << QByteArray("caf\xE9 \x93ok\x94") << QStringLiteral("café “ok”") << false;
     QTest::newRow("windows-1252 euro and unassigned")
-        << QByteArray("\x80\x81\x8D\x9F\xFF") << QStringLiteral("€\u0081\u008DŸÿ") << false;
+        << QByteArray("\x80\x81\x8D\x9F\xFF")
+        << QStringLiteral("€\u0081\u008DŸÿ") << false;
     QTest::newRow("BOM then invalid utf-8 keeps the BOM bytes")
         << QByteArray("\xEF\xBB\xBF\xE9") << QStringLiteral("ï»¿é") << false;
     QTest::newRow("overlong utf-8 is not utf-8") << QByteArray("\xC0\xAF") << QStringLiteral("À¯") << false;
@@ -212,6 +218,7 @@ void TestTipList::encoding_data()
         << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0€") << false;
     QTest::newRow("truncated utf-8 at the end") << QByteArray("ab\xD8") << QStringLiteral("abØ") << false;
     QTest::newRow("four-byte utf-8") << QByteArray("\xF0\x9F\x8C\x99") << QStringLiteral("🌙") << true;
+    // clang-format on
 }
 
 void TestTipList::encoding()
@@ -334,6 +341,7 @@ void TestTipList::itemOutsideTheList()
 // out the same whichever way its start is found, at block edges above all.
 void TestTipList::itemsAcrossTheIndex_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
 
@@ -343,15 +351,15 @@ void TestTipList::itemsAcrossTheIndex_data()
         return line + QByteArray(qMax<qsizetype>(0, length - line.size()), 'x');
     };
     QTest::newRow("short lines, LF") << joinedLines(300, "\n", number) << true;
-    QTest::newRow("long lines, CR LF") << joinedLines(300, "\r\n", [&](qsizetype i) { return padded(i, 100); })
-                                       << true;
+    QTest::newRow("long lines, CR LF")
+        << joinedLines(300, "\r\n", [&](qsizetype i) { return padded(i, 100); }) << true;
     QTest::newRow("short and long blocks in turn")
         << joinedLines(400, "\r\n", [&](qsizetype i) { return (i / 64) % 2 ? padded(i, 40) : number(i); }) << true;
-    QTest::newRow("empty lines, CR LF")
-        << joinedLines(200, "\r\n", [](qsizetype) { return QByteArray(); }) + "last" << true;
-    QTest::newRow("CR LF, lone CR and lone LF in turn") << joinedLines(300, "", [&](qsizetype i) {
-        return number(i) + QByteArray(i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
-    }) << true;
+    QTest::newRow("empty lines, CR LF") << joinedLines(200, "\r\n", [](qsizetype) { return QByteArray(); }) + "last"
+                                        << true;
+    QTest::newRow("CR LF, lone CR and lone LF in turn")
+        << joinedLines(300, "", [&](qsizetype i) { return number(i) + QByteArray(i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n"); })
+        << true;
     QTest::newRow("empty lines of lone CRs among long lines")
         << joinedLines(300, "\r", [&](qsizetype i) { return i % 5 ? QByteArray() : padded(i, 300); }) << true;
     QTest::newRow("not UTF-8: Windows-1252, short lines")
@@ -361,9 +369,8 @@ void TestTipList::itemsAcrossTheIndex_data()
     QTest::newRow("Arabic UTF-8, long lines")
         << joinedLines(200, "\r\n", [&](qsizetype i) { return "\xD9\x82\xD9\x84 " + padded(i, 80); }) << true;
     QTest::newRow("BOM, short lines") << "\xEF\xBB\xBF" + joinedLines(130, "\n", number) << true;
-    QTest::newRow("BOM, long lines") << "\xEF\xBB\xBF"
-                                            + joinedLines(130, "\n", [&](qsizetype i) { return padded(i, 70); })
-                                     << true;
+    QTest::newRow("BOM, long lines")
+        << "\xEF\xBB\xBF" + joinedLines(130, "\n", [&](qsizetype i) { return padded(i, 70); }) << true;
     QTest::newRow("BOM, one short line") << QByteArray("\xEF\xBB\xBFonly") << true;
     QTest::newRow("exactly 64 lines") << joinedLines(64, "\r\n", number) << true;
     QTest::newRow("65 lines") << joinedLines(65, "\r\n", number) << true;
@@ -373,11 +380,11 @@ void TestTipList::itemsAcrossTheIndex_data()
     // 63 lines of 32 bytes, then one of 31 or 32: the block spans 2047 or 2048.
     for (const qsizetype last : {31, 32}) {
         QTest::addRow("a block spanning %lld bytes", static_cast<long long>(2016 + last))
-            << joinedLines(64, "\n",
-                           [&](qsizetype i) { return QByteArray(i < 63 ? 31 : last - 1, char('a' + i % 26)); })
+            << joinedLines(64, "\n", [&](qsizetype i) { return QByteArray(i < 63 ? 31 : last - 1, char('a' + i % 26)); })
                    + joinedLines(70, "\n", number)
             << true;
     }
+    // clang-format on
 }
 
 void TestTipList::itemsAcrossTheIndex()
@@ -414,26 +421,20 @@ void TestTipList::loadFile()
 
 void TestTipList::loadFailsLeavingListAlone_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // what the user is told
-    QTest::newRow("empty name") << "empty"
-                                << "no file is named";
-    QTest::newRow("missing file") << "missing"
-                                  << "there is no such file";
-    QTest::newRow("directory") << "directory"
-                               << "it is a folder";
+    QTest::newRow("empty name") << "empty" << "no file is named";
+    QTest::newRow("missing file") << "missing" << "there is no such file";
+    QTest::newRow("directory") << "directory" << "it is a folder";
 #ifdef Q_OS_UNIX
-    QTest::newRow("fifo is not waited on") << "fifo"
-                                           << "it is not a regular file";
-    QTest::newRow("device is not read") << "device"
-                                        << "it is a device";
-    QTest::newRow("dangling symlink") << "dangling"
-                                      << "it is a link to nothing";
-    QTest::newRow("symlink loop") << "loop"
-                                  << "it is a loop of links";
-    QTest::newRow("path through a file") << "notdir"
-                                         << "a part of its path is not a folder";
+    QTest::newRow("fifo is not waited on") << "fifo" << "it is not a regular file";
+    QTest::newRow("device is not read") << "device" << "it is a device";
+    QTest::newRow("dangling symlink") << "dangling" << "it is a link to nothing";
+    QTest::newRow("symlink loop") << "loop" << "it is a loop of links";
+    QTest::newRow("path through a file") << "notdir" << "a part of its path is not a folder";
 #endif
+    // clang-format on
 }
 
 void TestTipList::loadFailsLeavingListAlone()
@@ -513,18 +514,20 @@ void TestTipList::loadReadsPastTheStatedSize()
 // exactly as the same bytes do.
 void TestTipList::loadAtEveryBufferBoundary_data()
 {
+    // clang-format off
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<QByteArray>("tail");
     const qsizetype kib = 1024, mib = 1024 * 1024;
-    const qsizetype sizes[] = {1,         4 * kib - 1, 4 * kib, 4 * kib + 1, 512 * kib - 1,
-                               512 * kib, 2 * mib - 1, 2 * mib, 2 * mib + 1, 4 * mib + 4 * kib + 3};
+    const qsizetype sizes[] = {1, 4 * kib - 1, 4 * kib, 4 * kib + 1, 512 * kib - 1, 512 * kib,
+                               2 * mib - 1, 2 * mib, 2 * mib + 1, 4 * mib + 4 * kib + 3};
     for (const qsizetype size : sizes) {
         for (const char *tail : {"\r\n", "\r", "x"}) {
-            const QByteArray name =
-                QByteArray::number(size) + " bytes, ending " + QByteArray(tail).toPercentEncoding();
+            const QByteArray name = QByteArray::number(size) + " bytes, ending "
+                                    + QByteArray(tail).toPercentEncoding();
             QTest::newRow(name.constData()) << size << QByteArray(tail);
         }
     }
+    // clang-format on
 }
 
 void TestTipList::loadAtEveryBufferBoundary()
@@ -629,6 +632,7 @@ void TestTipList::fileChangedAfterLoadKeepsTheList()
 // lines, decoded alike, wherever the buffer's edges fall.
 void TestTipList::streamedAsLoaded_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
 
     const auto number = [](qsizetype i) { return QByteArray::number(i); };
@@ -647,21 +651,19 @@ void TestTipList::streamedAsLoaded_data()
     QTest::newRow("Windows-1252 past many ASCII lines")
         << joinedLines(100, "\r\n", number) + "caf\xE9\r\n" + joinedLines(10, "\n", number);
     QTest::newRow("Windows-1252 at the last byte") << joinedLines(100, "\r\n", number) + "\xC3";
-    QTest::newRow("Arabic UTF-8 throughout") << joinedLines(
-        80, "\r\n", [](qsizetype i) { return QByteArray("\xD9\x82\xD9\x84\xF0\x9F\x8C\x99").repeated(i % 9); });
-    QTest::newRow("BOM, then UTF-8") << QByteArray("\xEF\xBB\xBF"
-                                                   "first\r\nsecond \xC3\xA9");
-    QTest::newRow("BOM, then not UTF-8: the BOM is text") << QByteArray("\xEF\xBB\xBF"
-                                                                        "first\r\nsecond \xE9");
+    QTest::newRow("Arabic UTF-8 throughout")
+        << joinedLines(80, "\r\n", [](qsizetype i) { return QByteArray("\xD9\x82\xD9\x84\xF0\x9F\x8C\x99").repeated(i % 9); });
+    QTest::newRow("BOM, then UTF-8") << QByteArray("\xEF\xBB\xBF" "first\r\nsecond \xC3\xA9");
+    QTest::newRow("BOM, then not UTF-8: the BOM is text") << QByteArray("\xEF\xBB\xBF" "first\r\nsecond \xE9");
     QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("a BOM starting a later line is kept") << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF"
-                                                                       "b");
+    QTest::newRow("a BOM starting a later line is kept") << QByteArray("a\n\xEF\xBB\xBF\r\xEF\xBB\xBF" "b");
     // Where a read of the file ends (256 KiB): a CR LF split, a line end last.
     const QByteArray upToTheEdge(256 * 1024 - 1, 'a');
     QTest::newRow("CR LF across a read's end") << upToTheEdge + "\r\nb";
     QTest::newRow("CR, then CR across a read's end") << upToTheEdge + "\r\rb\n";
     QTest::newRow("LF last in a read") << upToTheEdge + "\n";
     QTest::newRow("a line across a read's end") << upToTheEdge + "bc\r\nd";
+    // clang-format on
 }
 
 void TestTipList::streamedAsLoaded()

@@ -119,61 +119,29 @@ QWidget *TestAboutHelp::create(const QString &window)
 
 void TestAboutHelp::captions_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control"); // empty: the window's own caption
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("about caption") << "frmAbout"
-                                   << ""
-                                   << "About Quenrith!";
-    QTest::newRow("about Label1") << "frmAbout"
-                                  << "Label1"
-                                  << "Bismillah Rahman Rahim";
-    QTest::newRow("about lblTitle") << "frmAbout"
-                                    << "lblTitle"
-                                    << "Quenrith";
-    QTest::newRow("about lblVersion") << "frmAbout"
-                                      << "lblVersion"
-                                      << "Version  1.0";
-    QTest::newRow("about cmdOK") << "frmAbout"
-                                 << "cmdOK"
-                                 << "OK";
-    QTest::newRow("help caption") << "Form1"
-                                  << ""
-                                  << "Help!";
-    QTest::newRow("help Command1") << "Form1"
-                                   << "Command1"
-                                   << "OK";
-    QTest::newRow("options caption") << "options"
-                                     << ""
-                                     << "Quenrith options";
-    QTest::newRow("options Frame1") << "options"
-                                    << "Frame1"
-                                    << "Startup";
-    QTest::newRow("options chLoadHadith") << "options"
-                                          << "chLoadHadith"
-                                          << "Load when windows starts";
-    QTest::newRow("options temptext") << "options"
-                                      << "temptext"
-                                      << "This text box is for internal use";
-    QTest::newRow("options Command1") << "options"
-                                      << "Command1"
-                                      << "OK, Insh'Allah!";
-    QTest::newRow("options Frame2") << "options"
-                                    << "Frame2"
-                                    << "Hadith Seek";
-    QTest::newRow("options Option1") << "options"
-                                     << "Option1"
-                                     << "Show Hadiths Randomly";
-    QTest::newRow("options Option2") << "options"
-                                     << "Option2"
-                                     << "Show Hadiths in Oder Starting from Hadith #";
-    QTest::newRow("options btn_add") << "options"
-                                     << "btn_add"
-                                     << "+";
-    QTest::newRow("options btn_sub") << "options"
-                                     << "btn_sub"
-                                     << "-";
+    QTest::newRow("about caption") << "frmAbout" << "" << "About Quenrith!";
+    QTest::newRow("about Label1") << "frmAbout" << "Label1" << "Bismillah Rahman Rahim";
+    QTest::newRow("about lblTitle") << "frmAbout" << "lblTitle" << "Quenrith";
+    QTest::newRow("about lblVersion") << "frmAbout" << "lblVersion" << "Version  1.0";
+    QTest::newRow("about cmdOK") << "frmAbout" << "cmdOK" << "OK";
+    QTest::newRow("help caption") << "Form1" << "" << "Help!";
+    QTest::newRow("help Command1") << "Form1" << "Command1" << "OK";
+    QTest::newRow("options caption") << "options" << "" << "Quenrith options";
+    QTest::newRow("options Frame1") << "options" << "Frame1" << "Startup";
+    QTest::newRow("options chLoadHadith") << "options" << "chLoadHadith" << "Load when windows starts";
+    QTest::newRow("options temptext") << "options" << "temptext" << "This text box is for internal use";
+    QTest::newRow("options Command1") << "options" << "Command1" << "OK, Insh'Allah!";
+    QTest::newRow("options Frame2") << "options" << "Frame2" << "Hadith Seek";
+    QTest::newRow("options Option1") << "options" << "Option1" << "Show Hadiths Randomly";
+    QTest::newRow("options Option2") << "options" << "Option2" << "Show Hadiths in Oder Starting from Hadith #";
+    QTest::newRow("options btn_add") << "options" << "btn_add" << "+";
+    QTest::newRow("options btn_sub") << "options" << "btn_sub" << "-";
+    // clang-format on
 }
 
 void TestAboutHelp::captions()
@@ -294,16 +262,17 @@ void TestAboutHelp::everyCaptionFits()
 
 void TestAboutHelp::windowLooks_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("closeBox");
     QTest::addColumn<bool>("fixedSize");
     QTest::addColumn<bool>("icon");
 
-    QTest::newRow("options: no close box, sizing border")
-        << "options" << int(Qt::Window) << false << false << false;
+    QTest::newRow("options: no close box, sizing border") << "options" << int(Qt::Window) << false << false << false;
     QTest::newRow("about: tool window, no task-bar entry") << "frmAbout" << int(Qt::Tool) << true << true << true;
     QTest::newRow("help") << "Form1" << int(Qt::Window) << true << true << true;
+    // clang-format on
 }
 
 void TestAboutHelp::windowLooks()
@@ -448,23 +417,19 @@ void TestAboutHelp::aboutIcon()
 
 void TestAboutHelp::keys_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("focused"); // the control focused when it opens
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("about: Enter") << "frmAbout"
-                                  << "cmdOK" << int(Qt::Key_Return) << true;
-    QTest::newRow("about: keypad Enter") << "frmAbout"
-                                         << "cmdOK" << int(Qt::Key_Enter) << true;
-    QTest::newRow("about: Esc") << "frmAbout"
-                                << "cmdOK" << int(Qt::Key_Escape) << true;
-    QTest::newRow("about: Space") << "frmAbout"
-                                  << "cmdOK" << int(Qt::Key_Space) << true;
-    QTest::newRow("help: Enter") << "Form1"
-                                 << "Text1" << int(Qt::Key_Return) << false;
-    QTest::newRow("help: Esc") << "Form1"
-                               << "Text1" << int(Qt::Key_Escape) << false;
+    QTest::newRow("about: Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Return) << true;
+    QTest::newRow("about: keypad Enter") << "frmAbout" << "cmdOK" << int(Qt::Key_Enter) << true;
+    QTest::newRow("about: Esc") << "frmAbout" << "cmdOK" << int(Qt::Key_Escape) << true;
+    QTest::newRow("about: Space") << "frmAbout" << "cmdOK" << int(Qt::Key_Space) << true;
+    QTest::newRow("help: Enter") << "Form1" << "Text1" << int(Qt::Key_Return) << false;
+    QTest::newRow("help: Esc") << "Form1" << "Text1" << int(Qt::Key_Escape) << false;
+    // clang-format on
 }
 
 void TestAboutHelp::keys()
@@ -493,14 +458,13 @@ void TestAboutHelp::keys()
 
 void TestAboutHelp::buttonCreatesOnceAndShowsAgain_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
-    QTest::newRow("Options") << "options_btn"
-                             << "options";
-    QTest::newRow("About") << "About_btn"
-                           << "frmAbout";
-    QTest::newRow("Help!") << "btnHelp"
-                           << "Form1";
+    QTest::newRow("Options") << "options_btn" << "options";
+    QTest::newRow("About") << "About_btn" << "frmAbout";
+    QTest::newRow("Help!") << "btnHelp" << "Form1";
+    // clang-format on
 }
 
 void TestAboutHelp::buttonCreatesOnceAndShowsAgain()
@@ -563,15 +527,13 @@ void TestAboutHelp::helpIsIndependent()
 
 void TestAboutHelp::windowOutlivesTheMainWindow_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("ok");
-    QTest::newRow("help") << "btnHelp"
-                          << "Form1"
-                          << "Command1";
-    QTest::newRow("about") << "About_btn"
-                           << "frmAbout"
-                           << "cmdOK";
+    QTest::newRow("help") << "btnHelp" << "Form1" << "Command1";
+    QTest::newRow("about") << "About_btn" << "frmAbout" << "cmdOK";
+    // clang-format on
 }
 
 void TestAboutHelp::windowOutlivesTheMainWindow()

@@ -137,24 +137,19 @@ frmTip *TestCollections::loadAtFour()
 // checked for it.
 void TestCollections::storedChoice_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored"); // "<own>": an absolute path to a file of three
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("checked");
 
-    QTest::newRow("never chosen") << QString() << "Tip 4"
-                                  << "actCollectionEnglish";
-    QTest::newRow("English") << "English"
-                             << "Tip 4"
-                             << "actCollectionEnglish";
+    QTest::newRow("never chosen") << QString() << "Tip 4" << "actCollectionEnglish";
+    QTest::newRow("English") << "English" << "Tip 4" << "actCollectionEnglish";
     QTest::newRow("Arabic") << "Arabic" << arabic(4) << "actCollectionArabic";
     QTest::newRow("any letter case") << "arabic" << arabic(4) << "actCollectionArabic";
-    QTest::newRow("own file") << "<own>"
-                              << "Own 1"
-                              << "actCollectionOwnFile";
+    QTest::newRow("own file") << "<own>" << "Own 1" << "actCollectionOwnFile";
     // A relative name would depend on where the program was started.
-    QTest::newRow("relative path ignored") << "own.dat"
-                                           << "Tip 4"
-                                           << "actCollectionEnglish";
+    QTest::newRow("relative path ignored") << "own.dat" << "Tip 4" << "actCollectionEnglish";
+    // clang-format on
 }
 
 void TestCollections::storedChoice()
@@ -321,12 +316,12 @@ void TestCollections::unusableFileChangesNothing()
 // and the choice stays, so the file is read again once it is back.
 void TestCollections::rememberedFileGone_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("moved away") << "missing"
-                                << "there is no such file";
-    QTest::newRow("a folder in its place") << "folder"
-                                           << "it is a folder";
+    QTest::newRow("moved away") << "missing" << "there is no such file";
+    QTest::newRow("a folder in its place") << "folder" << "it is a folder";
+    // clang-format on
 }
 
 void TestCollections::rememberedFileGone()
@@ -364,18 +359,18 @@ void TestCollections::rememberedFileGone()
 // The check item, for each kind of Arabic beside the collection.
 void TestCollections::showArabic_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("beside");   // what hadith-ar.dat holds
     QTest::addColumn<bool>("enabled");     // the menu item
     QTest::addColumn<QString>("expected"); // the box after checking it
     QTest::addColumn<QString>("warning");  // the start of what the user is told
 
     QTest::newRow("as many lines") << "ten" << true << arabic(4) + QStringLiteral("\n\nTip 4") << QString();
-    QTest::newRow("fewer lines") << "three" << true << "Tip 4"
-                                 << "The Arabic text beside this collection has 3 lines";
-    QTest::newRow("none") << "none" << false << "Tip 4"
-                          << "This collection has no Arabic text beside it.";
+    QTest::newRow("fewer lines") << "three" << true << "Tip 4" << "The Arabic text beside this collection has 3 lines";
+    QTest::newRow("none") << "none" << false << "Tip 4" << "This collection has no Arabic text beside it.";
     QTest::newRow("a folder of that name") << "folder" << false << "Tip 4"
                                            << "This collection has no Arabic text beside it.";
+    // clang-format on
 }
 
 void TestCollections::showArabic()
@@ -428,18 +423,20 @@ void TestCollections::showArabic()
 // silently left out.
 void TestCollections::arabicOfAnotherLengthIsSaid_data()
 {
+    // clang-format off
     QTest::addColumn<int>("arabicLines");
     QTest::addColumn<bool>("atStart"); // else switched to from a collection of eleven
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("as many, at the start") << 10 << true << QString();
-    QTest::newRow("fewer, at the start")
-        << 3 << true << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    QTest::newRow("fewer, at the start") << 3 << true
+                                         << "The Arabic text beside this collection has 3 lines, the collection 10;";
     QTest::newRow("more, at the start")
         << 12 << true << "The Arabic text beside this collection has more than 10 lines, the collection 10;";
     QTest::newRow("as many, on a switch") << 10 << false << QString();
-    QTest::newRow("fewer, on a switch")
-        << 3 << false << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    QTest::newRow("fewer, on a switch") << 3 << false
+                                        << "The Arabic text beside this collection has 3 lines, the collection 10;";
+    // clang-format on
 }
 
 void TestCollections::arabicOfAnotherLengthIsSaid()

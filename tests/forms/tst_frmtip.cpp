@@ -350,34 +350,20 @@ void TestFrmTip::randomMethodStoresNoPosition()
 
 void TestFrmTip::orderMethod_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("next");
 
-    QTest::newRow("Start 4") << "4"
-                             << "5"
-                             << "6";
-    QTest::newRow("Start 10 wraps") << "10"
-                                    << "1"
-                                    << "2";
-    QTest::newRow("Start 9") << "9"
-                             << "10"
-                             << "1";
-    QTest::newRow("Start past the end") << "500"
-                                        << "1"
-                                        << "2";
-    QTest::newRow("Start 0") << "0"
-                             << "1"
-                             << "2";
-    QTest::newRow("negative Start") << "-5"
-                                    << "1"
-                                    << "2";
-    QTest::newRow("largest Start") << "2147483647"
-                                   << "1"
-                                   << "2";
-    QTest::newRow("Start not a number") << "abc"
-                                        << "2"
-                                        << "3";
+    QTest::newRow("Start 4") << "4" << "5" << "6";
+    QTest::newRow("Start 10 wraps") << "10" << "1" << "2";
+    QTest::newRow("Start 9") << "9" << "10" << "1";
+    QTest::newRow("Start past the end") << "500" << "1" << "2";
+    QTest::newRow("Start 0") << "0" << "1" << "2";
+    QTest::newRow("negative Start") << "-5" << "1" << "2";
+    QTest::newRow("largest Start") << "2147483647" << "1" << "2";
+    QTest::newRow("Start not a number") << "abc" << "2" << "3";
+    // clang-format on
 }
 
 void TestFrmTip::orderMethod()
@@ -468,23 +454,24 @@ void TestFrmTip::lineWithoutSourceEmptiesTheLabels()
 
 void TestFrmTip::tipTextIsShownAsWritten_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("saying");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("narrator");
 
     QTest::newRow("arabic, right to left")
-        << QByteArray(
-               "\xD8\xA7\xD9\x84\xD8\xAF\xD9\x8A\xD9\x86 \xD8\xA7\xD9\x84\xD9\x86\xD8\xB5\xD9\x8A\xD8\xAD\xD8\xA9"
-               "$\xD9\x85\xD8\xB3\xD9\x84\xD9\x85 55*\xD8\xAA\xD9\x85\xD9\x8A\xD9\x85")
+        << QByteArray("\xD8\xA7\xD9\x84\xD8\xAF\xD9\x8A\xD9\x86 \xD8\xA7\xD9\x84\xD9\x86\xD8\xB5\xD9\x8A\xD8\xAD\xD8\xA9"
+                      "$\xD9\x85\xD8\xB3\xD9\x84\xD9\x85 55*\xD8\xAA\xD9\x85\xD9\x8A\xD9\x85")
         << QStringLiteral("الدين النصيحة") << QStringLiteral("مسلم 55") << QStringLiteral("تميم");
-    QTest::newRow("markup stays text") << QByteArray("<b>bold</b>$<img src=x>*<i>n</i>")
-                                       << QStringLiteral("<b>bold</b>") << QStringLiteral("<img src=x>")
-                                       << QStringLiteral("<i>n</i>");
-    QTest::newRow("ampersand is not an access key") << QByteArray("a & b$Q&A*T&T") << QStringLiteral("a & b")
-                                                    << QStringLiteral("Q&A") << QStringLiteral("T&T");
+    QTest::newRow("markup stays text")
+        << QByteArray("<b>bold</b>$<img src=x>*<i>n</i>") << QStringLiteral("<b>bold</b>")
+        << QStringLiteral("<img src=x>") << QStringLiteral("<i>n</i>");
+    QTest::newRow("ampersand is not an access key")
+        << QByteArray("a & b$Q&A*T&T") << QStringLiteral("a & b") << QStringLiteral("Q&A") << QStringLiteral("T&T");
     QTest::newRow("windows-1252 file") << QByteArray("caf\xE9$s\x92s*\x80") << QStringLiteral("café")
                                        << QStringLiteral("s’s") << QStringLiteral("€");
+    // clang-format on
 }
 
 void TestFrmTip::tipTextIsShownAsWritten()
@@ -537,6 +524,7 @@ void TestFrmTip::caretAfterTheSplit()
 
 void TestFrmTip::shownPart_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("shown");
@@ -546,7 +534,9 @@ void TestFrmTip::shownPart_data()
     QTest::newRow("one over") << "abcd" << 3 << QStringLiteral("ab…");
     QTest::newRow("no half character") << QStringLiteral("a🌙b") << 3 << QStringLiteral("a…");
     QTest::newRow("pair before the cut") << QStringLiteral("a🌙🌙") << 4 << QStringLiteral("a🌙…");
-    QTest::newRow("whole character kept") << QStringLiteral("🌙🌙") << 3 << QStringLiteral("🌙…");
+    QTest::newRow("whole character kept")
+        << QStringLiteral("🌙🌙") << 3 << QStringLiteral("🌙…");
+    // clang-format on
 }
 
 void TestFrmTip::shownPart()
@@ -878,17 +868,15 @@ void TestFrmTip::registrationFailureDoesNotStopTheLoad()
 
 void TestFrmTip::unusableOptionsFile_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("a folder") << "folder"
-                              << "it is not a regular file";
-    QTest::newRow("a named pipe") << "fifo"
-                                  << "it is not a regular file";
-    QTest::newRow("over 1 MB") << "huge"
-                               << "it is larger than 1 MB";
-    QTest::newRow("mode 000") << "unreadable"
-                              << "Permission denied";
+    QTest::newRow("a folder") << "folder" << "it is not a regular file";
+    QTest::newRow("a named pipe") << "fifo" << "it is not a regular file";
+    QTest::newRow("over 1 MB") << "huge" << "it is larger than 1 MB";
+    QTest::newRow("mode 000") << "unreadable" << "Permission denied";
+    // clang-format on
 }
 
 void TestFrmTip::unusableOptionsFile()

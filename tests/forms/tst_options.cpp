@@ -134,6 +134,7 @@ QString TestOptions::stored(const QString &key) const
 
 void TestOptions::loadShowsStoredValues_data()
 {
+    // clang-format off
     // A null text leaves the key unwritten.
     QTest::addColumn<QString>("showAtStartup");
     QTest::addColumn<QString>("random");
@@ -148,22 +149,16 @@ void TestOptions::loadShowsStoredValues_data()
     QTest::newRow("fresh user") << none << none << none << none << int(Qt::Checked) << true << false << "1";
     QTest::newRow("unchecked") << "0" << none << none << none << int(Qt::Unchecked) << true << false << "1";
     QTest::newRow("grey") << "2" << none << none << none << int(Qt::PartiallyChecked) << true << false << "1";
-    QTest::newRow("box 7 reads as checked")
-        << "7" << none << none << none << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("box 7 reads as checked") << "7" << none << none << none << int(Qt::Checked) << true << false << "1";
     QTest::newRow("box not a number") << "yes" << none << none << none << int(Qt::Checked) << true << false << "1";
-    QTest::newRow("in order") << none << "False"
-                              << "True"
-                              << "3" << int(Qt::Checked) << false << true << "3";
-    QTest::newRow("both stored True: order wins") << none << "True"
-                                                  << "True" << none << int(Qt::Checked) << false << true << "1";
-    QTest::newRow("neither") << none << "False"
-                             << "False" << none << int(Qt::Checked) << false << false << "1";
+    QTest::newRow("in order") << none << "False" << "True" << "3" << int(Qt::Checked) << false << true << "3";
+    QTest::newRow("both stored True: order wins") << none << "True" << "True" << none << int(Qt::Checked) << false << true << "1";
+    QTest::newRow("neither") << none << "False" << "False" << none << int(Qt::Checked) << false << false << "1";
     QTest::newRow("Start abc") << none << none << none << "abc" << int(Qt::Checked) << true << false << "1";
-    QTest::newRow("Start past 32 bits")
-        << none << none << none << "99999999999" << int(Qt::Checked) << true << false << "1";
+    QTest::newRow("Start past 32 bits") << none << none << none << "99999999999" << int(Qt::Checked) << true << false << "1";
     QTest::newRow("Start 0 as stored") << none << none << none << "0" << int(Qt::Checked) << true << false << "0";
-    QTest::newRow("negative Start as stored")
-        << none << none << none << "-3" << int(Qt::Checked) << true << false << "-3";
+    QTest::newRow("negative Start as stored") << none << none << none << "-3" << int(Qt::Checked) << true << false << "-3";
+    // clang-format on
 }
 
 void TestOptions::loadShowsStoredValues()
@@ -223,27 +218,21 @@ void TestOptions::loadShowsOneMoment()
 
 void TestOptions::plusAndMinus_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("presses"); // '+' and '-', in order
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QString>("text1");
 
-    QTest::newRow("- at 1 stays 1") << "1"
-                                    << "-" << Qt::LeftButton << "1";
-    QTest::newRow("+ five times") << "1"
-                                  << "+++++" << Qt::LeftButton << "6";
-    QTest::newRow("right click on +") << "1"
-                                      << "+" << Qt::RightButton << "2";
-    QTest::newRow("middle click on -") << "5"
-                                       << "-" << Qt::MiddleButton << "4";
-    QTest::newRow("+ past the tips") << "10"
-                                     << "++" << Qt::LeftButton << "12";
-    QTest::newRow("+ stays at the largest") << "2147483647"
-                                            << "+" << Qt::LeftButton << "2147483647";
-    QTest::newRow("- stays at the smallest") << "-2147483648"
-                                             << "-" << Qt::LeftButton << "-2147483648";
-    QTest::newRow("+ counts from 1 after abc") << "abc"
-                                               << "+" << Qt::LeftButton << "2";
+    QTest::newRow("- at 1 stays 1") << "1" << "-" << Qt::LeftButton << "1";
+    QTest::newRow("+ five times") << "1" << "+++++" << Qt::LeftButton << "6";
+    QTest::newRow("right click on +") << "1" << "+" << Qt::RightButton << "2";
+    QTest::newRow("middle click on -") << "5" << "-" << Qt::MiddleButton << "4";
+    QTest::newRow("+ past the tips") << "10" << "++" << Qt::LeftButton << "12";
+    QTest::newRow("+ stays at the largest") << "2147483647" << "+" << Qt::LeftButton << "2147483647";
+    QTest::newRow("- stays at the smallest") << "-2147483648" << "-" << Qt::LeftButton << "-2147483648";
+    QTest::newRow("+ counts from 1 after abc") << "abc" << "+" << Qt::LeftButton << "2";
+    // clang-format on
 }
 
 void TestOptions::plusAndMinus()
@@ -300,6 +289,7 @@ void TestOptions::keysDoNothingSpecial()
 
 void TestOptions::startNumberWithoutAMouse_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("control");
     // "space", "press" (the accessible action), "up", "down" or "repeat"
@@ -307,28 +297,18 @@ void TestOptions::startNumberWithoutAMouse_data()
     QTest::addColumn<QStringList>("acts");
     QTest::addColumn<QString>("text1");
 
-    QTest::newRow("Space on +") << "5"
-                                << "btn_add" << QStringList{"space"} << "6";
-    QTest::newRow("Space on -") << "5"
-                                << "btn_sub" << QStringList{"space"} << "4";
-    QTest::newRow("Space held counts once") << "5"
-                                            << "btn_add" << QStringList{"space", "repeat", "repeat"} << "6";
-    QTest::newRow("Space on - at 1") << "1"
-                                     << "btn_sub" << QStringList{"space"} << "1";
-    QTest::newRow("Press on + twice") << "5"
-                                      << "btn_add" << QStringList{"press", "press"} << "7";
-    QTest::newRow("Press on -") << "5"
-                                << "btn_sub" << QStringList{"press"} << "4";
-    QTest::newRow("Up in the number") << "5"
-                                      << "Text1" << QStringList{"up", "up", "up"} << "8";
-    QTest::newRow("Down in the number") << "5"
-                                        << "Text1" << QStringList{"down"} << "4";
-    QTest::newRow("Down at 1 stays 1") << "1"
-                                       << "Text1" << QStringList{"down", "down"} << "1";
-    QTest::newRow("Up at the largest") << "2147483647"
-                                       << "Text1" << QStringList{"up"} << "2147483647";
-    QTest::newRow("Up counts from 1 after abc") << "abc"
-                                                << "Text1" << QStringList{"up"} << "2";
+    QTest::newRow("Space on +") << "5" << "btn_add" << QStringList{"space"} << "6";
+    QTest::newRow("Space on -") << "5" << "btn_sub" << QStringList{"space"} << "4";
+    QTest::newRow("Space held counts once") << "5" << "btn_add" << QStringList{"space", "repeat", "repeat"} << "6";
+    QTest::newRow("Space on - at 1") << "1" << "btn_sub" << QStringList{"space"} << "1";
+    QTest::newRow("Press on + twice") << "5" << "btn_add" << QStringList{"press", "press"} << "7";
+    QTest::newRow("Press on -") << "5" << "btn_sub" << QStringList{"press"} << "4";
+    QTest::newRow("Up in the number") << "5" << "Text1" << QStringList{"up", "up", "up"} << "8";
+    QTest::newRow("Down in the number") << "5" << "Text1" << QStringList{"down"} << "4";
+    QTest::newRow("Down at 1 stays 1") << "1" << "Text1" << QStringList{"down", "down"} << "1";
+    QTest::newRow("Up at the largest") << "2147483647" << "Text1" << QStringList{"up"} << "2147483647";
+    QTest::newRow("Up counts from 1 after abc") << "abc" << "Text1" << QStringList{"up"} << "2";
+    // clang-format on
 }
 
 void TestOptions::startNumberWithoutAMouse()
@@ -370,25 +350,17 @@ void TestOptions::startNumberWithoutAMouse()
 
 void TestOptions::choosingInOrderShowsTheTip_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("storedStart");
     QTest::addColumn<QString>("shown"); // tip number on screen and in Currentlblv
 
-    QTest::newRow("3") << "3"
-                       << "3"
-                       << "3";
-    QTest::newRow("the last") << "10"
-                              << "10"
-                              << "10";
-    QTest::newRow("past the tips shows 1") << "15"
-                                           << "15"
-                                           << "1";
-    QTest::newRow("0 becomes 1") << "0"
-                                 << "1"
-                                 << "1";
-    QTest::newRow("below 1 shows 1") << "-2"
-                                     << "-2"
-                                     << "1";
+    QTest::newRow("3") << "3" << "3" << "3";
+    QTest::newRow("the last") << "10" << "10" << "10";
+    QTest::newRow("past the tips shows 1") << "15" << "15" << "1";
+    QTest::newRow("0 becomes 1") << "0" << "1" << "1";
+    QTest::newRow("below 1 shows 1") << "-2" << "-2" << "1";
+    // clang-format on
 }
 
 void TestOptions::choosingInOrderShowsTheTip()
@@ -557,24 +529,24 @@ void TestOptions::startAtLogin()
 
 void TestOptions::failuresAreShownToTheUser_data()
 {
+    // clang-format off
     QTest::addColumn<bool>("launcherFails");
-    QTest::addColumn<QString>("store");        // "works", "fails", "fails once"
+    QTest::addColumn<QString>("store"); // "works", "fails", "fails once"
     QTest::addColumn<QStringList>("expected"); // parts of the last warning
     QTest::addColumn<int>("warnings");
 
-    QTest::newRow("launcher fails") << true << "works"
-                                    << QStringList{QStringLiteral("start at login"),
-                                                   QStringLiteral("cannot start")}
-                                    << 1;
+    QTest::newRow("launcher fails")
+        << true << "works" << QStringList{QStringLiteral("start at login"), QStringLiteral("cannot start")} << 1;
     // The window stays with the reason; the next OK closes it all the same.
     QTest::newRow("settings cannot be saved")
-        << false << "fails"
-        << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")} << 2;
+        << false << "fails" << QStringList{QStringLiteral("options could not be saved"), QStringLiteral("Not a directory")}
+        << 2;
     // Nothing unsaved is carried out: the start at login stays as stored.
     QTest::newRow("not saved, so the launcher is not asked")
         << true << "fails" << QStringList{QStringLiteral("options could not be saved")} << 2;
-    QTest::newRow("saved when tried again")
-        << false << "fails once" << QStringList{QStringLiteral("try again")} << 1;
+    QTest::newRow("saved when tried again") << false << "fails once" << QStringList{QStringLiteral("try again")}
+                                            << 1;
+    // clang-format on
 }
 
 void TestOptions::failuresAreShownToTheUser()

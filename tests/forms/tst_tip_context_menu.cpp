@@ -114,21 +114,18 @@ frmTip *TestTipContextMenu::load(bool inOrder, const QString &start)
 // step's tip follows in `numbers`. In order from 0, the first tip is 1.
 void TestTipContextMenu::backAndForward_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("numbers");
 
-    QTest::newRow("nothing to go back to") << "< b >"
-                                           << "1 1 1";
-    QTest::newRow("back and forward") << "n n < < > >"
-                                      << "2 3 2 1 2 3";
-    QTest::newRow("backspace goes back") << "n n b b"
-                                         << "2 3 2 1";
-    QTest::newRow("forward past the last stays") << "n < > > >"
-                                                 << "2 1 2 2 2";
+    QTest::newRow("nothing to go back to") << "< b >" << "1 1 1";
+    QTest::newRow("back and forward") << "n n < < > >" << "2 3 2 1 2 3";
+    QTest::newRow("backspace goes back") << "n n b b" << "2 3 2 1";
+    QTest::newRow("forward past the last stays") << "n < > > >" << "2 1 2 2 2";
     // Next keeps its rules: in order, the one after the tip on screen; the
     // new tip follows it in the list, in place of the ones ahead.
-    QTest::newRow("next after going back") << "n n n < < n < < >"
-                                           << "2 3 4 3 2 3 2 1 2";
+    QTest::newRow("next after going back") << "n n n < < n < < >" << "2 3 4 3 2 3 2 1 2";
+    // clang-format on
 }
 
 void TestTipContextMenu::backAndForward()
@@ -202,28 +199,19 @@ void TestTipContextMenu::optionsChoiceIsInTheHistory()
 // any other, and is copied as shown, with no attribution line.
 void TestTipContextMenu::lineWithoutSource_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("start"); // the stored number; in order, the first tip is the next
     QTest::addColumn<QString>("keys");  // as in backAndForward
     QTest::addColumn<QString>("numbers");
     QTest::addColumn<QString>("copied"); // Ctrl+Shift+C at the end
 
     const QString alone = QStringLiteral("Saying 2 alone");
-    QTest::newRow("back to it") << "0"
-                                << "n n <"
-                                << "2 3 2" << alone;
-    QTest::newRow("forward to it") << "0"
-                                   << "n < >"
-                                   << "2 1 2" << alone;
-    QTest::newRow("back past it") << "0"
-                                  << "n n < <"
-                                  << "2 3 2 1"
-                                  << "Saying 1\nNarrated by Narrator 1 (Source 1)";
-    QTest::newRow("shown first") << "1"
-                                 << ""
-                                 << "" << alone;
-    QTest::newRow("shown first, then back to it") << "1"
-                                                  << "n <"
-                                                  << "3 2" << alone;
+    QTest::newRow("back to it") << "0" << "n n <" << "2 3 2" << alone;
+    QTest::newRow("forward to it") << "0" << "n < >" << "2 1 2" << alone;
+    QTest::newRow("back past it") << "0" << "n n < <" << "2 3 2 1" << "Saying 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("shown first") << "1" << "" << "" << alone;
+    QTest::newRow("shown first, then back to it") << "1" << "n <" << "3 2" << alone;
+    // clang-format on
 }
 
 void TestTipContextMenu::lineWithoutSource()
@@ -351,79 +339,32 @@ void TestTipContextMenu::nothingToCopyWithoutTips()
 // forms, or null for no key.
 void TestTipContextMenu::textSize_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("saved");
 
-    QTest::newRow("absent: the default font") << QString() << ""
-                                              << "d" << QString();
-    QTest::newRow("stored 14") << "14"
-                               << ""
-                               << "14"
-                               << "14";
-    QTest::newRow("stored with spaces") << " 12 "
-                                        << ""
-                                        << "12"
-                                        << " 12 ";
-    QTest::newRow("not a number: the default") << "big"
-                                               << ""
-                                               << "d"
-                                               << "big";
-    QTest::newRow("too small: the default") << "2"
-                                            << ""
-                                            << "d"
-                                            << "2";
-    QTest::newRow("too large: the default") << "1000"
-                                            << ""
-                                            << "d"
-                                            << "1000";
-    QTest::newRow("a fraction: the default") << "10.5"
-                                             << ""
-                                             << "d"
-                                             << "10.5";
-    QTest::newRow("larger") << QString() << "+"
-                            << "d+1"
-                            << "d+1";
-    QTest::newRow("Ctrl+= is larger too") << QString() << "= ="
-                                          << "d+2"
-                                          << "d+2";
-    QTest::newRow("smaller") << QString() << "-"
-                             << "d-1"
-                             << "d-1";
-    QTest::newRow("larger from stored") << "20"
-                                        << "+ +"
-                                        << "22"
-                                        << "22";
-    QTest::newRow("not past the largest") << "72"
-                                          << "+"
-                                          << "72"
-                                          << "72";
-    QTest::newRow("not past the smallest") << "6"
-                                           << "- -"
-                                           << "6"
-                                           << "6";
-    QTest::newRow("Ctrl+0: the default again, key removed") << "20"
-                                                            << "0"
-                                                            << "d" << QString();
-    QTest::newRow("Ctrl+0 after a change") << QString() << "+ + 0"
-                                           << "d" << QString();
-    QTest::newRow("Ctrl+wheel up one notch") << "10"
-                                             << "w120"
-                                             << "11"
-                                             << "11";
-    QTest::newRow("Ctrl+wheel down two notches") << "10"
-                                                 << "w-240"
-                                                 << "8"
-                                                 << "8";
-    QTest::newRow("half notches add up") << "10"
-                                         << "w60 w60"
-                                         << "11"
-                                         << "11";
-    QTest::newRow("a plain wheel scrolls, no size") << "10"
-                                                    << "s120 s-120"
-                                                    << "10"
-                                                    << "10";
+    QTest::newRow("absent: the default font") << QString() << "" << "d" << QString();
+    QTest::newRow("stored 14") << "14" << "" << "14" << "14";
+    QTest::newRow("stored with spaces") << " 12 " << "" << "12" << " 12 ";
+    QTest::newRow("not a number: the default") << "big" << "" << "d" << "big";
+    QTest::newRow("too small: the default") << "2" << "" << "d" << "2";
+    QTest::newRow("too large: the default") << "1000" << "" << "d" << "1000";
+    QTest::newRow("a fraction: the default") << "10.5" << "" << "d" << "10.5";
+    QTest::newRow("larger") << QString() << "+" << "d+1" << "d+1";
+    QTest::newRow("Ctrl+= is larger too") << QString() << "= =" << "d+2" << "d+2";
+    QTest::newRow("smaller") << QString() << "-" << "d-1" << "d-1";
+    QTest::newRow("larger from stored") << "20" << "+ +" << "22" << "22";
+    QTest::newRow("not past the largest") << "72" << "+" << "72" << "72";
+    QTest::newRow("not past the smallest") << "6" << "- -" << "6" << "6";
+    QTest::newRow("Ctrl+0: the default again, key removed") << "20" << "0" << "d" << QString();
+    QTest::newRow("Ctrl+0 after a change") << QString() << "+ + 0" << "d" << QString();
+    QTest::newRow("Ctrl+wheel up one notch") << "10" << "w120" << "11" << "11";
+    QTest::newRow("Ctrl+wheel down two notches") << "10" << "w-240" << "8" << "8";
+    QTest::newRow("half notches add up") << "10" << "w60 w60" << "11" << "11";
+    QTest::newRow("a plain wheel scrolls, no size") << "10" << "s120 s-120" << "10" << "10";
+    // clang-format on
 }
 
 void TestTipContextMenu::textSize()
@@ -678,19 +619,15 @@ private:
 // new saying with its narrator and source, once, and the focus stays.
 void TestTipContextMenu::newSayingAnnounced_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("focus"); // where the focus is when the step is taken
     QTest::addColumn<QString>("step");  // "n" Next, "<" Alt+Left
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("Next, on the Next button") << "cmdNextTip"
-                                              << "n"
-                                              << "Tip 2\nNarrated by Narrator 2 (Source 2)";
-    QTest::newRow("Alt+Left, on the picture") << "Picture1"
-                                              << "<"
-                                              << "Tip 1\nNarrated by Narrator 1 (Source 1)";
-    QTest::newRow("Alt+Left, in the text box") << "TipText"
-                                               << "<"
-                                               << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("Next, on the Next button") << "cmdNextTip" << "n" << "Tip 2\nNarrated by Narrator 2 (Source 2)";
+    QTest::newRow("Alt+Left, on the picture") << "Picture1" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    QTest::newRow("Alt+Left, in the text box") << "TipText" << "<" << "Tip 1\nNarrated by Narrator 1 (Source 1)";
+    // clang-format on
 }
 
 void TestTipContextMenu::newSayingAnnounced()

@@ -69,13 +69,15 @@ private:
 
 void TestIconRender::icoHoldsEverySize_data()
 {
+    // clang-format off
     QTest::addColumn<QList<QSize>>("sizes");
     QTest::newRow("one") << QList<QSize>{{16, 16}};
-    QTest::newRow("theme sizes") << QList<QSize>{{16, 16}, {22, 22}, {24, 24},   {32, 32},
-                                                 {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QTest::newRow("theme sizes") << QList<QSize>{{16, 16},  {22, 22}, {24, 24},   {32, 32},
+                                                 {48, 48},  {64, 64}, {128, 128}, {256, 256}};
     QTest::newRow("largest first") << QList<QSize>{{256, 256}, {48, 48}, {16, 16}};
     QTest::newRow("smallest and odd") << QList<QSize>{{1, 1}, {255, 255}, {17, 17}};
     QTest::newRow("not square") << QList<QSize>{{32, 16}, {16, 40}};
+    // clang-format on
 }
 
 void TestIconRender::icoHoldsEverySize()

@@ -403,29 +403,21 @@ void TestSettings::applicationNameSeparatesStores()
 
 void TestSettings::unconvertibleGivesDefault_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("letters under Start") << "Start"
-                                         << "abc";
-    QTest::newRow("Start above 32 bits") << "Start"
-                                         << "2147483648";
-    QTest::newRow("Start fraction") << "Start"
-                                    << "2.5";
-    QTest::newRow("Start empty") << "Start"
-                                 << "";
-    QTest::newRow("Random a word") << "Random"
-                                   << "maybe";
-    QTest::newRow("Order empty") << "Order"
-                                 << "";
-    QTest::newRow("FirstTime a word") << "FirstTime"
-                                      << "yes";
-    QTest::newRow("Show above 16 bits") << "Show Hadith At Startup"
-                                        << "40000";
-    QTest::newRow("Show outside 0..2") << "Show Hadith At Startup"
-                                       << "5";
-    QTest::newRow("Show negative") << "Show Hadith At Startup"
-                                   << "-1";
+    QTest::newRow("letters under Start") << "Start" << "abc";
+    QTest::newRow("Start above 32 bits") << "Start" << "2147483648";
+    QTest::newRow("Start fraction") << "Start" << "2.5";
+    QTest::newRow("Start empty") << "Start" << "";
+    QTest::newRow("Random a word") << "Random" << "maybe";
+    QTest::newRow("Order empty") << "Order" << "";
+    QTest::newRow("FirstTime a word") << "FirstTime" << "yes";
+    QTest::newRow("Show above 16 bits") << "Show Hadith At Startup" << "40000";
+    QTest::newRow("Show outside 0..2") << "Show Hadith At Startup" << "5";
+    QTest::newRow("Show negative") << "Show Hadith At Startup" << "-1";
+    // clang-format on
 }
 
 void TestSettings::unconvertibleGivesDefault()
@@ -548,6 +540,7 @@ namespace {
 
 void TestSettings::sectionIgnoresLetterCase_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("order");
@@ -560,7 +553,9 @@ void TestSettings::sectionIgnoresLetterCase_data()
     // The last of repeated keys counts, also once the sections are merged.
     QTest::newRow("a key repeated in the other spelling")
         << QByteArray("[Options]\nStart=2\n[options]\nOrder=False\nOrder=True\nStart=7\n") << 2 << true;
-    QTest::newRow("another section too") << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
+    QTest::newRow("another section too")
+        << QByteArray("[General]\nStart=8\n[options]\nStart=5\n") << 5 << false;
+    // clang-format on
 }
 
 void TestSettings::sectionIgnoresLetterCase()
@@ -965,6 +960,7 @@ void TestSettings::relativeFoldersAreIgnored()
 
 void TestSettings::readsAsQtDoes_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // "<absent>" when Qt finds nothing
@@ -983,8 +979,8 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("semicolon inside quotes") << QByteArray("[Options]\nStart=\"4;5\"\n") << start << "4;5";
     QTest::newRow("comment after a header") << QByteArray("[Options] ; mine\nStart=4\n") << start << "4";
     QTest::newRow("comment lines") << QByteArray("; top\n[Options]\n  ; Start=9\nStart=4\n") << start << "4";
-    QTest::newRow("continued value") << QByteArray("[Options]\nStart=abc\\\n    def\nOrder=True\n") << start
-                                     << "abc    def";
+    QTest::newRow("continued value")
+        << QByteArray("[Options]\nStart=abc\\\n    def\nOrder=True\n") << start << "abc    def";
     QTest::newRow("key after a continued value")
         << QByteArray("[Options]\nFirstTime=abc\\\n    def\nStart=4\n") << start << "4";
     QTest::newRow("continued over CR LF")
@@ -1003,8 +999,8 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("spaces around key and value") << QByteArray("[Options]\n  Start  =  4  \n") << start << "4";
     QTest::newRow("quoted spaces") << QByteArray("[Options]\nStart=\"  4 \"\n") << start << "  4 ";
     QTest::newRow("escapes") << QByteArray("[Options]\nStart=a\\tb\\x41\\101\\q\\\"\n") << start << "a\tbAA\"";
-    QTest::newRow("hex escape reads every digit")
-        << QByteArray("[Options]\nStart=\\x00410\n") << start << QStringLiteral("\u0410");
+    QTest::newRow("hex escape reads every digit") << QByteArray("[Options]\nStart=\\x00410\n") << start
+                                                  << QStringLiteral("\u0410");
     QTest::newRow("backslash at the end keeps spaces") << QByteArray("[Options]\nStart=4  \\") << start << "4  ";
     QTest::newRow("list") << QByteArray("[Options]\nStart=a , b,\" c\"\n") << start << "a, b,  c";
     QTest::newRow("escaped key") << QByteArray("[Options]\nShow%20Hadith%20At%20Startup=2\n") << show << "2";
@@ -1020,9 +1016,8 @@ void TestSettings::readsAsQtDoes_data()
     QTest::newRow("equals in the value") << QByteArray("[Options]\nStart=4=5\n") << start << "4=5";
     QTest::newRow("a line without equals") << QByteArray("[Options]\nStart\nStart=4\n") << start << "4";
     QTest::newRow("empty value") << QByteArray("[Options]\nStart=\n") << start << "";
-    QTest::newRow("not UTF-8") << QByteArray("[Options]\nStart=\xff"
-                                             "4\n")
-                               << start << QStringLiteral("\uFFFD4");
+    QTest::newRow("not UTF-8") << QByteArray("[Options]\nStart=\xff" "4\n") << start << QStringLiteral("\uFFFD4");
+    // clang-format on
 }
 
 void TestSettings::readsAsQtDoes()
@@ -1049,31 +1044,23 @@ void TestSettings::readsAsQtDoes()
 
 void TestSettings::readsWhatQtWrites_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("plain") << "Start"
-                           << "12";
-    QTest::newRow("spaces in the key") << "Show Hadith At Startup"
-                                       << "0";
-    QTest::newRow("spaces around") << "Start"
-                                   << "  4 ";
-    QTest::newRow("comma") << "Start"
-                           << "a,b";
-    QTest::newRow("semicolon") << "Start"
-                               << "4;5";
-    QTest::newRow("quote and backslash") << "Start"
-                                         << "a\"b\\c";
-    QTest::newRow("line ends and tab") << "Start"
-                                       << "a\nb\r\tc";
+    QTest::newRow("plain") << "Start" << "12";
+    QTest::newRow("spaces in the key") << "Show Hadith At Startup" << "0";
+    QTest::newRow("spaces around") << "Start" << "  4 ";
+    QTest::newRow("comma") << "Start" << "a,b";
+    QTest::newRow("semicolon") << "Start" << "4;5";
+    QTest::newRow("quote and backslash") << "Start" << "a\"b\\c";
+    QTest::newRow("line ends and tab") << "Start" << "a\nb\r\tc";
     QTest::newRow("control characters") << "Start" << QStringLiteral("\u0001A\u007F");
-    QTest::newRow("at sign") << "Start"
-                             << "@Invalid()";
-    QTest::newRow("two at signs") << "Start"
-                                  << "@@x";
+    QTest::newRow("at sign") << "Start" << "@Invalid()";
+    QTest::newRow("two at signs") << "Start" << "@@x";
     QTest::newRow("not ASCII") << QStringLiteral("Gr\u00f6\u00dfe") << QStringLiteral("\u00c4rger \u4e2d\u6587");
-    QTest::newRow("empty") << "Start"
-                           << "";
+    QTest::newRow("empty") << "Start" << "";
+    // clang-format on
 }
 
 void TestSettings::readsWhatQtWrites()
@@ -1105,6 +1092,7 @@ void TestSettings::readsWhatQtWrites()
 
 void TestSettings::saveChangesOnlyItsLine_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("saved"); // after Start is set to 7
 
@@ -1142,12 +1130,13 @@ void TestSettings::saveChangesOnlyItsLine_data()
     QTest::newRow("a new key in its section")
         << QByteArray("[Options]\r\nOrder=True\r\n\r\n; next\r\n[Other]\r\nX=1\r\n")
         << QByteArray("[Options]\r\nOrder=True\r\nStart=7\r\n\r\n; next\r\n[Other]\r\nX=1\r\n");
-    QTest::newRow("a new section after the last line")
-        << QByteArray("[Other]\nX=1") << QByteArray("[Other]\nX=1\n\n[Options]\nStart=7\n");
+    QTest::newRow("a new section after the last line") << QByteArray("[Other]\nX=1")
+                                                        << QByteArray("[Other]\nX=1\n\n[Options]\nStart=7\n");
     // The earlier line of a repeated key is read by no one: it goes.
-    QTest::newRow("section twice") << QByteArray(
-        "[Options]\nStart=2\nOrder=True\n[Other]\nX=1\n[Options]\nStart=3\n")
-                                   << QByteArray("[Options]\nOrder=True\n[Other]\nX=1\n[Options]\nStart=7\n");
+    QTest::newRow("section twice")
+        << QByteArray("[Options]\nStart=2\nOrder=True\n[Other]\nX=1\n[Options]\nStart=3\n")
+        << QByteArray("[Options]\nOrder=True\n[Other]\nX=1\n[Options]\nStart=7\n");
+    // clang-format on
 }
 
 void TestSettings::saveChangesOnlyItsLine()

@@ -230,16 +230,17 @@ void TestAutostart::wholeEntryText()
 
 void TestAutostart::controlCharactersAreRefused_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::newRow("LF") << "/opt/a\nExec=/bin/evil";
     QTest::newRow("CR") << "/opt/a\rb";
     QTest::newRow("tab") << "/opt/a\tb";
     QTest::newRow("NUL") << QString(QStringLiteral("/opt/a") + QChar(0) + QStringLiteral("b"));
-    QTest::newRow("DEL") << "/opt/a\x7F"
-                            "b";
+    QTest::newRow("DEL") << "/opt/a\x7F" "b";
     QTest::newRow("C1 next line") << QString(QStringLiteral("/opt/a") + QChar(0x85) + QStringLiteral("b"));
     QTest::newRow("lone surrogate") << QString(QStringLiteral("/opt/a") + QChar(0xD800) + QStringLiteral("b"));
     QTest::newRow("empty") << QString();
+    // clang-format on
 }
 
 void TestAutostart::controlCharactersAreRefused()
@@ -314,12 +315,14 @@ void TestAutostart::entryWrittenForMode1()
 // that folder, by its bytes, and nowhere else.
 void TestAutostart::homeNotText_data()
 {
-    QTest::addColumn<QByteArray>("home");       // under the scratch folder
+    // clang-format off
+    QTest::addColumn<QByteArray>("home");      // under the scratch folder
     QTest::addColumn<QByteArray>("configHome"); // empty: unset
     QTest::addColumn<QByteArray>("entryFolder");
 
     QTest::newRow("home") << QByteArray("h\xff") << QByteArray() << QByteArray("h\xff/.config/autostart");
     QTest::newRow("config home") << QByteArray("h") << QByteArray("c\xe9") << QByteArray("c\xe9/autostart");
+    // clang-format on
 }
 
 void TestAutostart::homeNotText()
@@ -439,16 +442,18 @@ void TestAutostart::mode0RemovesTheEntry()
 
 void TestAutostart::foreignEntryIsLeftAlone_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("someone else's entry")
         << QByteArray("[Desktop Entry]\nType=Application\nName=Quenrith\nExec=/usr/bin/quenrith\n");
     QTest::newRow("marker set to false")
         << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\nX-Quenrith-Autostart=false\n");
-    QTest::newRow("marker in another group") << QByteArray(
-        "[Desktop Entry]\nType=Application\nExec=/x\n[Desktop Action a]\nX-Quenrith-Autostart=true\n");
+    QTest::newRow("marker in another group")
+        << QByteArray("[Desktop Entry]\nType=Application\nExec=/x\n[Desktop Action a]\nX-Quenrith-Autostart=true\n");
     QTest::newRow("marker in a comment")
         << QByteArray("[Desktop Entry]\n# X-Quenrith-Autostart=true\nType=Application\nExec=/x\n");
     QTest::newRow("empty file") << QByteArray();
+    // clang-format on
 }
 
 void TestAutostart::foreignEntryIsLeftAlone()

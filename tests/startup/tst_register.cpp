@@ -72,12 +72,14 @@ private:
 
 void TestRegister::fileBytes_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("mode 1, C:\\Apps\\Q")
-        << "C:\\Apps\\Q" << 1 << kHeader + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n";
+        << "C:\\Apps\\Q" << 1
+        << kHeader + "\"Quenrith\"=\"C:\\\\Apps\\\\Q\\\\quenrith.exe\"\r\n\r\n";
     QTest::newRow("mode 1, spaces are not escaped")
         << "C:\\Program Files\\Q" << 1
         << kHeader + "\"Quenrith\"=\"C:\\\\Program Files\\\\Q\\\\quenrith.exe\"\r\n\r\n";
@@ -87,10 +89,12 @@ void TestRegister::fileBytes_data()
         << "C:\\Apps\\Q" << 0 << kHeader + "\"Quenrith\"=\"\"\r\n";
     QTest::newRow("another mode, header only") << "C:\\Apps\\Q" << 2 << kHeader;
     QTest::newRow("negative mode, header only") << "C:\\Apps\\Q" << -1 << kHeader;
-    QTest::newRow("a Linux directory") << "/home/amina/q" << 1
-                                       << kHeader + "\"Quenrith\"=\"/home/amina/q\\\\quenrith.exe\"\r\n\r\n";
+    QTest::newRow("a Linux directory")
+        << "/home/amina/q" << 1 << kHeader + "\"Quenrith\"=\"/home/amina/q\\\\quenrith.exe\"\r\n\r\n";
     QTest::newRow("a quote is escaped, not a new value")
-        << "C:\\a\"=\"x" << 1 << kHeader + "\"Quenrith\"=\"C:\\\\a\\\"=\\\"x\\\\quenrith.exe\"\r\n\r\n";
+        << "C:\\a\"=\"x" << 1
+        << kHeader + "\"Quenrith\"=\"C:\\\\a\\\"=\\\"x\\\\quenrith.exe\"\r\n\r\n";
+    // clang-format on
 }
 
 void TestRegister::fileBytes()
@@ -109,13 +113,13 @@ void TestRegister::fileBytes()
 
 void TestRegister::launcherGetsTheFile_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<QString>("file");
-    QTest::newRow("folder") << "C:\\Apps\\Q"
-                            << "C:\\Apps\\Q\\Regtemp.reg";
+    QTest::newRow("folder") << "C:\\Apps\\Q" << "C:\\Apps\\Q\\Regtemp.reg";
     // The drive root keeps its own backslash: two in a row.
-    QTest::newRow("drive root") << "C:\\"
-                                << "C:\\\\Regtemp.reg";
+    QTest::newRow("drive root") << "C:\\" << "C:\\\\Regtemp.reg";
+    // clang-format on
 }
 
 void TestRegister::launcherGetsTheFile()
@@ -288,21 +292,16 @@ void TestRegister::entryNamesTheRunningProgram()
 
 void TestRegister::valueReadBack_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("value");
-    QTest::newRow("a folder") << "C:\\Apps\\Q"
-                              << ""
-                              << "C:\\Apps\\Q\\quenrith.exe";
-    QTest::newRow("a drive root") << "C:\\"
-                                  << ""
-                                  << "C:\\\\quenrith.exe";
-    QTest::newRow("a program of another name") << "C:\\Work"
-                                               << "C:\\Apps\\Q\\Quenrith 1.exe"
-                                               << "C:\\Apps\\Q\\Quenrith 1.exe";
-    QTest::newRow("a quote in the name") << "C:\\a\"b"
-                                         << ""
-                                         << "C:\\a\"b\\quenrith.exe";
+    QTest::newRow("a folder") << "C:\\Apps\\Q" << "" << "C:\\Apps\\Q\\quenrith.exe";
+    QTest::newRow("a drive root") << "C:\\" << "" << "C:\\\\quenrith.exe";
+    QTest::newRow("a program of another name")
+        << "C:\\Work" << "C:\\Apps\\Q\\Quenrith 1.exe" << "C:\\Apps\\Q\\Quenrith 1.exe";
+    QTest::newRow("a quote in the name") << "C:\\a\"b" << "" << "C:\\a\"b\\quenrith.exe";
+    // clang-format on
 }
 
 // The value the registry editor reads from the file is the one meant: what

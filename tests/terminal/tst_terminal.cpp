@@ -82,6 +82,7 @@ private slots:
 
 void TestTerminal::parse_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<bool>("all");
@@ -92,26 +93,24 @@ void TestTerminal::parse_data()
     QTest::newRow("nothing: the window") << QStringList{} << Mode::Window << false << "" << none;
     QTest::newRow("--collection: the window")
         << QStringList{"--collection", "a.dat"} << Mode::Window << false << "a.dat" << none;
-    QTest::newRow("--collection=FILE") << QStringList{"--collection=b c.dat"} << Mode::Window << false << "b c.dat"
-                                       << none;
+    QTest::newRow("--collection=FILE") << QStringList{"--collection=b c.dat"} << Mode::Window << false << "b c.dat" << none;
     QTest::newRow("--print") << QStringList{"--print"} << Mode::Print << false << "" << none;
     QTest::newRow("--print --all") << QStringList{"--print", "--all"} << Mode::Print << true << "" << none;
-    QTest::newRow("--all --print, any order")
-        << QStringList{"--all", "--print"} << Mode::Print << true << "" << none;
+    QTest::newRow("--all --print, any order") << QStringList{"--all", "--print"} << Mode::Print << true << "" << none;
     QTest::newRow("--print with a collection")
         << QStringList{"--print", "--collection", "x.dat"} << Mode::Print << false << "x.dat" << none;
     QTest::newRow("--help") << QStringList{"--help"} << Mode::Help << false << "" << none;
     QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << false << "" << none;
-    QTest::newRow("--help wins over --print")
-        << QStringList{"--print", "--help"} << Mode::Help << false << "" << none;
+    QTest::newRow("--help wins over --print") << QStringList{"--print", "--help"} << Mode::Help << false << "" << none;
     QTest::newRow("--version") << QStringList{"--version"} << Mode::Version << false << "" << none;
     QTest::newRow("-v") << QStringList{"-v"} << Mode::Version << false << "" << none;
 
     // Nothing stops the window: each mistake is said and left out.
     QTest::newRow("unknown option") << QStringList{"--prnt"} << Mode::Window << false << ""
                                     << QStringList{"Unknown option 'prnt'."};
-    QTest::newRow("unknown single-dash option") << QStringList{"-x", "--collection", "a.dat"} << Mode::Window
-                                                << false << "a.dat" << QStringList{"Unknown option 'x'."};
+    QTest::newRow("unknown single-dash option")
+        << QStringList{"-x", "--collection", "a.dat"} << Mode::Window << false << "a.dat"
+        << QStringList{"Unknown option 'x'."};
     QTest::newRow("--all alone") << QStringList{"--all"} << Mode::Window << false << ""
                                  << QStringList{"--all works only with --print."};
     QTest::newRow("--collection without a file") << QStringList{"--collection"} << Mode::Window << false << ""
@@ -121,16 +120,13 @@ void TestTerminal::parse_data()
     QTest::newRow("--collection twice: the first")
         << QStringList{"--collection", "a", "--collection", "b"} << Mode::Window << false << "a"
         << QStringList{"--collection is given again ('b')."};
-    QTest::newRow("a lone file is the collection")
-        << QStringList{"mine.dat"} << Mode::Window << false << "mine.dat" << none;
-    QTest::newRow("a lone file after --")
-        << QStringList{"--", "mine.dat"} << Mode::Window << false << "mine.dat" << none;
+    QTest::newRow("a lone file is the collection") << QStringList{"mine.dat"} << Mode::Window << false << "mine.dat" << none;
+    QTest::newRow("a lone file after --") << QStringList{"--", "mine.dat"} << Mode::Window << false << "mine.dat" << none;
     QTest::newRow("a lone name that is no file")
         << QStringList{"gone.dat"} << Mode::Window << false << ""
         << QStringList{"Unexpected argument 'gone.dat' (there is no such file)."};
     QTest::newRow("a switch of another system")
-        << QStringList{"/s"} << Mode::Window << false << ""
-        << QStringList{"Unexpected argument '/s' (there is no such file)."};
+        << QStringList{"/s"} << Mode::Window << false << "" << QStringList{"Unexpected argument '/s' (there is no such file)."};
     QTest::newRow("a lone folder") << QStringList{"folder"} << Mode::Window << false << ""
                                    << QStringList{"Unexpected argument 'folder' (it is a folder)."};
 #ifdef Q_OS_UNIX
@@ -140,8 +136,7 @@ void TestTerminal::parse_data()
     QTest::newRow("a lone dash") << QStringList{"-"} << Mode::Window << false << ""
                                  << QStringList{"Unexpected argument '-' (there is no such file)."};
     QTest::newRow("after --, an option is a name")
-        << QStringList{"--", "-x"} << Mode::Window << false << ""
-        << QStringList{"Unexpected argument '-x' (there is no such file)."};
+        << QStringList{"--", "-x"} << Mode::Window << false << "" << QStringList{"Unexpected argument '-x' (there is no such file)."};
     QTest::newRow("two files: neither")
         << QStringList{"mine.dat", "mine.dat"} << Mode::Window << false << ""
         << QStringList{"Unexpected argument 'mine.dat'.", "Unexpected argument 'mine.dat'."};
@@ -153,14 +148,12 @@ void TestTerminal::parse_data()
         << QStringList{"Unknown option 'bogus'.", "Unknown option 'y'.", "--all works only with --print."};
 
     // The toolkit's own options are its to take, with or without a display.
-    QTest::newRow("the toolkit's -platform")
-        << QStringList{"-platform", "offscreen"} << Mode::Window << false << "" << none;
+    QTest::newRow("the toolkit's -platform") << QStringList{"-platform", "offscreen"} << Mode::Window << false << "" << none;
     QTest::newRow("the toolkit's options, one dash or two")
         << QStringList{"-reverse", "--style", "fusion", "-style=fusion", "-display", ":0", "--qwindowtitle", "T"}
         << Mode::Window << false << "" << none;
     QTest::newRow("the toolkit's option, then a mistake")
-        << QStringList{"-platform", "xcb", "--bogus"} << Mode::Window << false << ""
-        << QStringList{"Unknown option 'bogus'."};
+        << QStringList{"-platform", "xcb", "--bogus"} << Mode::Window << false << "" << QStringList{"Unknown option 'bogus'."};
     QTest::newRow("the toolkit's option with --print")
         << QStringList{"--print", "-platform", "offscreen"} << Mode::Print << false << "" << none;
 
@@ -170,15 +163,15 @@ void TestTerminal::parse_data()
     QTest::newRow("--print and a stray argument")
         << QStringList{"--print", "gone.dat"} << Mode::Error << false << ""
         << QStringList{"Unexpected argument 'gone.dat' (there is no such file)."};
-    QTest::newRow("--print and a lone file")
-        << QStringList{"--print", "mine.dat"} << Mode::Print << false << "mine.dat" << none;
+    QTest::newRow("--print and a lone file") << QStringList{"--print", "mine.dat"} << Mode::Print << false << "mine.dat" << none;
     QTest::newRow("--print given a value") << QStringList{"--print=yes"} << Mode::Error << false << ""
                                            << QStringList{"Unexpected value after '--print'."};
-    QTest::newRow("--help and an unknown option") << QStringList{"--help", "--bogus"} << Mode::Error << false << ""
-                                                  << QStringList{"Unknown option 'bogus'."};
+    QTest::newRow("--help and an unknown option")
+        << QStringList{"--help", "--bogus"} << Mode::Error << false << "" << QStringList{"Unknown option 'bogus'."};
     QTest::newRow("--version and --collection twice")
         << QStringList{"-v", "--collection=a", "--collection=b"} << Mode::Error << false << "a"
         << QStringList{"--collection is given again ('b')."};
+    // clang-format on
 }
 
 void TestTerminal::parse()
@@ -238,6 +231,7 @@ void TestTerminal::printedTips()
 
 void TestTerminal::run_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("programCopy"); // hadith.dat beside the program; null: none
     QTest::addColumn<float>("random");
@@ -246,14 +240,11 @@ void TestTerminal::run_data()
     QTest::addColumn<QString>("err"); // a regular expression
 
     QTest::newRow("one at random: the lowest pick")
-        << QStringList{"--print"} << kThree << 0.0f << 0 << "First.\nNarrated by Narrator 1 (Src 1)\n"
-        << "^$";
+        << QStringList{"--print"} << kThree << 0.0f << 0 << "First.\nNarrated by Narrator 1 (Src 1)\n" << "^$";
     QTest::newRow("one at random: the highest pick")
-        << QStringList{"--print"} << kThree << 0.99f << 0 << "Third, no source\n"
-        << "^$";
+        << QStringList{"--print"} << kThree << 0.99f << 0 << "Third, no source\n" << "^$";
     QTest::newRow("all") << QStringList{"--print", "--all"} << QByteArray("A$s*n\r\nB\r\n") << 0.5f << 0
-                         << "A\nNarrated by n (s)\n\nB\n"
-                         << "^$";
+                         << "A\nNarrated by n (s)\n\nB\n" << "^$";
     QTest::newRow("UTF-8 Arabic comes out as UTF-8")
         << QStringList{"--print"} << QByteArray("\xD9\x82\xD9\x84$\xD9\x85*\xD8\xB9\r\n") << 0.0f << 0
         << QStringLiteral("قل\nNarrated by ع (م)\n") << "^$";
@@ -263,11 +254,10 @@ void TestTerminal::run_data()
     QTest::newRow("no collection")
         << QStringList{"--print"} << QByteArray() << 0.0f << 1 << ""
         << "^quenrith: the collection .*[/\\\\]prog[/\\\\]hadith\\.dat could not be read: there is no such file\n$";
-    QTest::newRow("an empty collection") << QStringList{"--print"} << QByteArray("") << 0.0f << 1 << ""
-                                         << "^quenrith: the collection .* holds no sayings\n$";
-    QTest::newRow("blank lines only") << QStringList{"--print", "--all"} << QByteArray("\r\n \r\n\t\r\n") << 0.0f
-                                      << 1 << ""
-                                      << "holds no sayings";
+    QTest::newRow("an empty collection")
+        << QStringList{"--print"} << QByteArray("") << 0.0f << 1 << "" << "^quenrith: the collection .* holds no sayings\n$";
+    QTest::newRow("blank lines only")
+        << QStringList{"--print", "--all"} << QByteArray("\r\n \r\n\t\r\n") << 0.0f << 1 << "" << "holds no sayings";
     QTest::newRow("--collection names a missing file")
         << QStringList{"--print", "--collection", "gone.dat"} << kThree << 0.0f << 1 << ""
         << "^quenrith: the collection .*[/\\\\]work[/\\\\]gone\\.dat could not be read: there is no such file\n$";
@@ -283,16 +273,12 @@ void TestTerminal::run_data()
         << "^quenrith: the collection .*/work/pipe could not be read: it is not a regular file\n$";
 #endif
     QTest::newRow("a lone file is read")
-        << QStringList{"--print", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n"
-        << "^$";
+        << QStringList{"--print", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n" << "^$";
     QTest::newRow("--collection is read in place of the program's")
-        << QStringList{"--print", "--collection", "mine.dat"} << kThree << 0.0f << 0
-        << "Mine.\nNarrated by Me (Here)\n"
-        << "^$";
-    QTest::newRow("--help") << QStringList{"--help"} << QByteArray() << 0.0f << 0 << "help"
-                            << "^$";
-    QTest::newRow("--version") << QStringList{"--version"} << QByteArray() << 0.0f << 0 << "quenrith 1.0.0\n"
-                               << "^$";
+        << QStringList{"--print", "--collection", "mine.dat"} << kThree << 0.0f << 0 << "Mine.\nNarrated by Me (Here)\n" << "^$";
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray() << 0.0f << 0 << "help" << "^$";
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray() << 0.0f << 0 << "quenrith 1.0.0\n" << "^$";
+    // clang-format on
 }
 
 void TestTerminal::run()

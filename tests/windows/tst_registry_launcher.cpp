@@ -102,6 +102,7 @@ private:
 
 void TestRegistryLauncher::afterTheEditor_data()
 {
+    // clang-format off
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("machineBefore"); // "<none>": no value
     QTest::addColumn<QString>("userBefore");
@@ -117,12 +118,15 @@ void TestRegistryLauncher::afterTheEditor_data()
         << 1 << QStringLiteral("<none>") << QStringLiteral("<none>") << true << exe;
     QTest::newRow("import failed over another folder's value")
         << 1 << QStringLiteral("D:\\Old\\quenrith.exe") << QStringLiteral("<none>") << true << exe;
-    QTest::newRow("blank: both blank afterwards") << 0 << QString() << exe << true << QString();
+    QTest::newRow("blank: both blank afterwards")
+        << 0 << QString() << exe << true << QString();
     QTest::newRow("blank: nothing there at all")
         << 0 << QStringLiteral("<none>") << QStringLiteral("<none>") << true << QStringLiteral("<none>");
     QTest::newRow("blank failed for every user: said, the user's blanked")
         << 0 << exe << exe << false << QString();
-    QTest::newRow("another mode: nothing read or written") << 2 << QStringLiteral("<none>") << exe << true << exe;
+    QTest::newRow("another mode: nothing read or written")
+        << 2 << QStringLiteral("<none>") << exe << true << exe;
+    // clang-format on
 }
 
 void TestRegistryLauncher::afterTheEditor()
