@@ -31,8 +31,10 @@ int main(int argc, char *argv[])
         o.random = n % 2 == 0;
         o.order = !o.random;
         o.startText = QString::number(n);
-        if (!settings.saveOptions(o))
+        if (!settings.saveOptions(o)) {
+            std::fprintf(stderr, "round %lld: %s\n", static_cast<long long>(n), qPrintable(settings.lastError()));
             return 1;
+        }
     }
     return 0;
 }

@@ -96,8 +96,8 @@ void TestCrashSafety::twoCopiesSavingAtOnce()
     odd.start(QStringLiteral(SETTINGS_HAMMER), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("300")});
     QVERIFY(even.waitForFinished(60000));
     QVERIFY(odd.waitForFinished(60000));
-    QCOMPARE(even.exitCode(), 0);
-    QCOMPARE(odd.exitCode(), 0);
+    QVERIFY2(even.exitCode() == 0, even.readAllStandardError().constData());
+    QVERIFY2(odd.exitCode() == 0, odd.readAllStandardError().constData());
     const qint64 n = storedRound(location);
     QVERIFY2(n >= 0, "the options are not one complete set");
     // The last save of one of the two.
