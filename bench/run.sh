@@ -82,7 +82,7 @@ echo
 
 read -r small_ordered small_random _ < <("${bench[@]}" next 1000 1000000)
 read -r large_ordered large_random _ < <("${bench[@]}" next 1000000 1000000)
-echo "next tip (choose, item(), SplitTipLine), ns per step:"
+echo "next tip (choose, item(), splitTipLine), ns per step:"
 echo "  in order:  1k tips ${small_ordered}, 1M tips ${large_ordered}: ratio $(ratio "$large_ordered" "$small_ordered")"
 echo "  at random: 1k tips ${small_random}, 1M tips ${large_random}: ratio $(ratio "$large_random" "$small_random")"
 echo "  (goal: well under 1 ms = 1000000 ns per step, not growing with the count)"
