@@ -43,6 +43,11 @@ public:
     // With a null `data` no collection is written: the file is missing.
     explicit WindowFixture(const QByteArray &data = tenTips()) : dataFile(env.path(QStringLiteral("hadith.dat")))
     {
+        // Two at once would undo each other: the old one's end puts back
+        // the environment and the hooks the new one set.
+        if (s_live)
+            qFatal("a WindowFixture is made while another lives: reset the old one first");
+        s_live = true;
         resetHooks();
         quenrith::setStartupLauncher(&launcher);
         if (!data.isNull())
@@ -50,7 +55,11 @@ public:
         // The scratch folder stands for the program's own.
         quenrith::frmTip::setProgramFolder(QFileInfo(dataFile).absolutePath());
     }
-    ~WindowFixture() { resetHooks(); }
+    ~WindowFixture()
+    {
+        resetHooks();
+        s_live = false;
+    }
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
 
@@ -82,6 +91,8 @@ public:
     const QString dataFile;
 
 private:
+    static inline bool s_live = false;
+
     // Every hook the windows have for tests, at rest.
     static void resetHooks()
     {

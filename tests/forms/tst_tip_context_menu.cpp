@@ -319,6 +319,7 @@ void TestTipContextMenu::ctrlCCopiesOnlyTheSelection()
 
 void TestTipContextMenu::nothingToCopyWithoutTips()
 {
+    m_fx.reset();
     m_fx = std::make_unique<WindowFixture>(QByteArray()); // no collection
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     frmTip *w = load(false);
