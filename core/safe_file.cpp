@@ -2,12 +2,13 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,11 @@
 
 namespace quenrith {
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 namespace {
 
 FileWriteResult failure(const QString &why)
@@ -26,11 +32,6 @@ FileWriteResult failure(const QString &why)
 }
 
 #ifdef Q_OS_UNIX
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {

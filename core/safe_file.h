@@ -36,4 +36,7 @@ FileWriteResult writeFileReplacing(const QString &path, const QByteArray &bytes,
 // whose saves are locked against each other, with the lock held.
 void removeLeftTemporaries(const QString &path, LinkHandling links);
 
+// The system's words for an error number (errno), for the user.
+QString systemError(int code);
+
 } // namespace quenrith

@@ -21,11 +21,6 @@ namespace quenrith {
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 struct FileText {
     enum class State { Absent, Read, Refused } state = State::Absent;
     QByteArray text;

@@ -1,5 +1,7 @@
 #include "settings/save_lock.h"
 
+#include "core/safe_file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QList>
@@ -17,15 +19,6 @@
 #endif
 
 namespace quenrith {
-
-namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
 
 SaveLock::~SaveLock()
 {
